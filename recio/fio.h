@@ -1,0 +1,110 @@
+// Process-wide state of the record I/O layer. One statement is in progress at a time, and
+// everything it works on lives here, so that every piece of shared state is visible in one place.
+#pragma once
+
+#include "recio.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// One connection of the unit table.
+struct unit_rec {
+    std::FILE* stream;       // null: not connected
+    char* name;              // trimmed file name; null for the preconnected units
+    std::int32_t reclen;     // 0: sequential
+    std::int32_t seekable;   // 1 unless the stream is a terminal
+    std::int32_t formatted;  // 1: text connection
+    std::int32_t rw;         // 1 reading, 2 writing, 3 both
+    std::int32_t blank_zero; // 1: blanks in numeric input count as zeros
+    std::int32_t at_end;     // the end of the file has been met
+    std::int32_t wrote;      // the last operation was a write
+    std::int32_t scratch;    // delete the file at close
+};
+
+inline constexpr int MXUNIT = 100;
+extern unit_rec f__units[MXUNIT];
+
+// Bits of f__init.
+inline constexpr std::int32_t STARTED = 1;
+inline constexpr std::int32_t IN_PROGRESS = 2;
+
+extern std::int32_t f__init;
+extern unit_rec* f__curunit;
+extern std::FILE* f__cf;
+extern const cilist* f__elist;
+extern const char* f__fmtbuf;
+extern std::int32_t f__fmtlen;
+extern std::int32_t f__reading, f__sequential, f__formatted, f__external;
+extern std::int32_t f__xargc;
+extern char** f__xargv;
+
+// Record state shared by formatted input, formatted output and list output.
+extern std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus, f__nonl;
+extern char* f__buf;
+extern std::int32_t f__buflen;
+extern std::int32_t L_len;
+
+// One compiled layout operation.
+struct syl {
+    std::int32_t op;
+    std::int32_t p1;
+    union {
+        std::int32_t i[2];
+        const char* s;
+    } p2;
+};
+
+// Operation codes of the compiled layout.
+enum op_code : std::int32_t {
+    op_group_open = 1,
+    op_layout_end = 2,
+    op_group_close = 3,
+    op_repeat = 6,
+    op_literal = 11,
+    op_fixed = 23,
+    op_exponent = 24,
+    op_text = 31,
+};
+
+inline constexpr int SYLMX = 300;
+inline constexpr int STKSZ = 10;
+extern syl f__syl[SYLMX];
+extern std::int32_t f__pc, f__parenlvl, f__revloc;
+extern std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
+extern std::int32_t f__workdone;
+
+// Hook slots, filled by every statement start for its direction.
+extern int (*f__getn)();
+extern void (*f__putn)(int);
+extern int (*f__doed)(const syl*, char*, std::int32_t);
+extern int (*f__doned)(const syl*);
+extern int (*f__doend)();
+extern int (*f__dorevert)();
+extern int (*f__donewrec)();
+extern int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t);
+
+// Unit table, state and the status convention.
+std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context);
+std::int32_t c_le(const cilist* a);
+
+// Files, failures, signals.
+extern const char* const F_err[];
+[[noreturn]] void f__fatal(std::int32_t n, const char* context);
+[[noreturn]] void sig_die(const char* text, int kill);
+std::int32_t f__nowwriting(unit_rec* x);
+std::int32_t f__nowreading(unit_rec* x);
+std::int32_t f__canseek(std::FILE* f);
+void g_char(const char* field, std::int32_t len, char* out);
+std::int32_t t_runc(const cllist* a);
+
+// Layout compiler and walker.
+std::int32_t begin_formatted(const cilist* a, std::int32_t reading);
+int pars_f(const char* s);
+void fmt_bg();
+std::int32_t en_fio();
+
+// Record buffer and list-output line end.
+void x_putc(int c);
+void f__bufadj(std::int32_t n, std::int32_t keep);
+int f__putbuf(int c);
+int x_wSL();

@@ -1,0 +1,245 @@
+// Layout texts: the compiler that turns one into operations at every formatted statement
+// start, and the walk that hands each item to the field that takes it.
+#include "fio.h"
+
+syl f__syl[SYLMX];
+std::int32_t f__pc, f__parenlvl, f__revloc;
+std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
+std::int32_t f__workdone;
+
+int (*f__getn)();
+void (*f__putn)(int);
+int (*f__doed)(const syl*, char*, std::int32_t);
+int (*f__doned)(const syl*);
+int (*f__doend)();
+int (*f__dorevert)();
+int (*f__donewrec)();
+int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t);
+
+namespace {
+
+// Each level of parentheses takes one entry of each walk stack, and a field one more count.
+constexpr int MAX_DEPTH = STKSZ - 2;
+
+const char* layout_text;
+
+syl* emit(std::int32_t op, std::int32_t p1) {
+    if (f__pc >= SYLMX) {
+        std::fputs("format too complicated:\n", stderr);
+        sig_die(layout_text, 1);
+    }
+    syl* p = &f__syl[f__pc++];
+    p->op = op;
+    p->p1 = p1;
+    p->p2.i[0] = p->p2.i[1] = 0;
+    return p;
+}
+
+const char* skip_blanks(const char* s) {
+    while (*s == ' ') ++s;
+    return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits, blanks among them ignored; false when there is no digit.
+bool number(const char*& s, std::int32_t& n) {
+    s = skip_blanks(s);
+    if (!is_digit(*s)) return false;
+    n = 0;
+    for (; is_digit(*s) || *s == ' '; ++s) {
+        if (*s == ' ') continue;
+        if (n > 99999999) return false;
+        n = n * 10 + (*s - '0');
+    }
+    return true;
+}
+
+bool is_delimiter(char c) { return c == '\x02' || c == '\'' || c == '"'; }
+
+// A delimited literal; two delimiters in a row stand for one.
+bool literal(const char*& s) {
+    emit(op_literal, 0)->p2.s = s;
+    const char delimiter = *s++;
+    for (;;) {
+        if (!*s) {
+            err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
+            return false;
+        }
+        if (*s++ != delimiter) continue;
+        if (*s != delimiter) return true;
+        ++s;
+    }
+}
+
+// "w.d" after the letter of an "E" or "F" field; d is 0 without a point.
+bool width_and_digits(const char*& s, std::int32_t op) {
+    std::int32_t w = 0;
+    std::int32_t d = 0;
+    if (!number(s, w)) return false;
+    s = skip_blanks(s);
+    if (*s == '.') {
+        ++s;
+        if (!number(s, d)) return false;
+    }
+    syl* p = emit(op, w);
+    p->p2.i[0] = d;
+    return true;
+}
+
+bool list(const char*& s, std::int32_t repeat_index);
+
+bool item(const char*& s) {
+    if (is_delimiter(*s)) return literal(s);
+    std::int32_t count = 1;
+    if (is_digit(*s) && !number(s, count)) return false;
+    const std::int32_t repeat_index = f__pc;
+    emit(op_repeat, count);
+    s = skip_blanks(s);
+    switch (*s) {
+    case 'A':
+    case 'a': {
+        ++s;
+        std::int32_t w = 0;
+        if (!number(s, w)) return false;
+        emit(op_text, w);
+        return true;
+    }
+    case 'E':
+    case 'e': return width_and_digits(++s, op_exponent);
+    case 'F':
+    case 'f': return width_and_digits(++s, op_fixed);
+    case '(': return list(s, repeat_index);
+    default: return false;
+    }
+}
+
+// A parenthesised list; repeat_index is the repeat count in front of a group, 0 for the
+// outer list. The last group opened directly inside the outer list is the reversion point.
+bool list(const char*& s, std::int32_t repeat_index) {
+    s = skip_blanks(s);
+    if (*s != '(' || f__parenlvl >= MAX_DEPTH) return false;
+    ++s;
+    if (f__parenlvl == 1) f__revloc = repeat_index;
+    ++f__parenlvl;
+    emit(op_group_open, repeat_index);
+    for (;;) {
+        s = skip_blanks(s);
+        if (!item(s)) return false;
+        s = skip_blanks(s);
+        if (*s == ',') {
+            ++s;
+            continue;
+        }
+        if (*s != ')') return false;
+        ++s;
+        if (--f__parenlvl == 0)
+            emit(op_layout_end, f__revloc);
+        else
+            emit(op_group_close, 0);
+        return true;
+    }
+}
+
+// The walk for one item, or for the end of the statement when ptr is null.
+std::int32_t walk(char* ptr, std::int32_t len) {
+    bool reverted = false;
+    for (;;) {
+        const syl* p = &f__syl[f__pc];
+        switch (p->op) {
+        case op_group_open:
+            f__ret[++f__rp] = p->p1;
+            ++f__pc;
+            break;
+        case op_repeat:
+            f__cnt[++f__cp] = p->p1;
+            ++f__pc;
+            break;
+        case op_literal:
+            (*f__doned)(p);
+            ++f__pc;
+            break;
+        case op_group_close:
+            if (--f__cnt[f__cp] > 0) {
+                f__pc = f__ret[f__rp--] + 1;
+            } else {
+                --f__cp;
+                --f__rp;
+                ++f__pc;
+            }
+            break;
+        case op_layout_end:
+            f__cp = f__rp = 0;
+            f__pc = p->p1;
+            if (!ptr) return (*f__doend)();
+            // From the reversion point on, a layout without a field could never take the item.
+            if (reverted) return err__fl(f__elist->err, 100, "fmt");
+            reverted = true;
+            if (std::int32_t n = (*f__dorevert)()) return n;
+            break;
+        default: {
+            if (f__cnt[f__cp] <= 0) {
+                --f__cp;
+                ++f__pc;
+                break;
+            }
+            if (!ptr) return (*f__doend)();
+            --f__cnt[f__cp];
+            f__workdone = 1;
+            const int n = (*f__doed)(p, ptr, len);
+            if (n > 0) return err__fl(f__elist->err, n, "fmt");
+            if (n < 0) return err__fl(f__elist->end, -1, "fmt");
+            return 0;
+        }
+        }
+    }
+}
+
+} // namespace
+
+// The start shared by formatted reads and writes: the unit check, the statement context and
+// the compiled layout.
+std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
+    if (f__init != STARTED) f_init();
+    f__init = STARTED | IN_PROGRESS;
+    f__reading = reading;
+    f__sequential = f__formatted = f__external = 1;
+    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "startio");
+    unit_rec* u = &f__units[a->unit];
+    if (!u->stream) return err__fl(a->err, 114, "sfe");
+    if (!u->formatted) return err__fl(a->err, 102, "sfe");
+    f__elist = a;
+    f__recpos = f__cursor = f__scale = 0;
+    f__fmtbuf = a->format;
+    f__curunit = u;
+    f__cf = u->stream;
+    if (pars_f(f__fmtbuf) < 0) return err__fl(a->err, 100, "startio");
+    fmt_bg();
+    return 0;
+}
+
+int pars_f(const char* s) {
+    layout_text = s;
+    f__pc = f__revloc = f__parenlvl = 0;
+    const char* p = s;
+    if (!list(p, 0)) return -1;
+    f__fmtlen = static_cast<std::int32_t>(p - s);
+    return 0;
+}
+
+void fmt_bg() {
+    f__pc = f__cp = f__rp = f__workdone = f__cursor = 0;
+    f__cnt[0] = f__ret[0] = 0;
+}
+
+std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
+    for (std::int32_t i = 0; i < *number; ++i, ptr += len) {
+        if (std::int32_t n = walk(ptr, len)) return n;
+    }
+    return 0;
+}
+
+std::int32_t en_fio() {
+    static const std::int32_t one = 1;
+    return do_fio(&one, nullptr, 0);
+}

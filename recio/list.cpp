@@ -1,0 +1,184 @@
+// Console list output, and the record buffer that formatted output shares with it.
+#include "fio.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char f__buf0[400];
+
+} // namespace
+
+char* f__buf = f__buf0;
+std::int32_t f__buflen = sizeof f__buf0;
+std::int32_t L_len;
+
+void f__bufadj(std::int32_t n, std::int32_t keep) {
+    std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;
+    while (len <= n) len <<= 1;
+    char* nbuf = static_cast<char*>(std::malloc(static_cast<std::size_t>(len)));
+    if (!nbuf) f__fatal(113, "malloc failure");
+    std::memcpy(nbuf, f__buf, static_cast<std::size_t>(keep));
+    if (f__buf != f__buf0) std::free(f__buf);
+    f__buf = nbuf;
+    f__buflen = len;
+}
+
+void x_putc(int c) {
+    if (f__recpos >= f__buflen) f__bufadj(f__recpos, f__buflen);
+    f__buf[f__recpos++] = static_cast<char>(c);
+}
+
+// Hands the record, with its final character if any, to the stream in one write. Returns 0,
+// or the error number when the stream refused it; list output does not look at it.
+int f__putbuf(int c) {
+    if (f__hiwater > f__recpos) f__recpos = f__hiwater;
+    if (f__recpos + 1 >= f__buflen) f__bufadj(f__recpos + 1, f__recpos);
+    std::size_t n = static_cast<std::size_t>(f__recpos);
+    if (c) f__buf[n++] = static_cast<char>(c);
+    f__buf[n] = '\0';
+    return stream_write(f__buf, n, f__cf) == n ? 0 : errno;
+}
+
+int x_wSL() {
+    f__putbuf('\n');
+    f__recpos = f__cursor = f__hiwater = 0;
+    return 0;
+}
+
+// The list-statement checks shared by list output and the empty list read.
+std::int32_t c_le(const cilist* a) {
+    if (f__init != STARTED) f_init();
+    f__init = STARTED | IN_PROGRESS;
+    f__fmtbuf = "list io";
+    f__fmtlen = 7;
+    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "stler");
+    f__curunit = &f__units[a->unit];
+    f__recpos = f__scale = 0;
+    f__elist = a;
+    if (!f__curunit->stream) return err__fl(a->err, 102, "lio");
+    f__cf = f__curunit->stream;
+    if (!f__curunit->formatted) return err__fl(a->err, 103, "lio");
+    return 0;
+}
+
+namespace {
+
+void donewrec() {
+    if (f__recpos > 0) (*f__donewrec)();
+}
+
+void l_put(const char* s) {
+    while (*s) (*f__putn)(*s++);
+}
+
+// Digits of the magnitude, built from the right; the most negative value keeps its full size.
+char* f__icvt(std::int64_t value, int* ndigit, int* sign) {
+    static char buf[24];
+    std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    *sign = value < 0;
+    char* p = buf + sizeof buf - 1;
+    *p = '\0';
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    *ndigit = static_cast<int>(buf + sizeof buf - 1 - p);
+    return p;
+}
+
+// A real's text: two lead characters, then nine significant digits that always show a point.
+void l_g(char* buf, double v) {
+    buf[0] = ' ';
+    buf[1] = v < 0 ? '-' : ' ';
+    char* t = buf + 2;
+    if (v == 0) {
+        std::strcpy(t, "0.");
+        return;
+    }
+    std::snprintf(t, 30, "%.9G", std::fabs(v));
+    if (std::strchr(t, '.') || std::strchr("INin", *t)) return;
+    if (char* e = std::strchr(t, 'E')) {
+        std::memmove(e + 1, e, std::strlen(e) + 1);
+        *e = '.';
+    } else {
+        std::strcat(t, ".");
+    }
+}
+
+void lwrt_I(std::int64_t v) {
+    int ndigit = 0;
+    int sign = 0;
+    const char* digits = f__icvt(v, &ndigit, &sign);
+    if (f__recpos + ndigit >= L_len) donewrec();
+    (*f__putn)(' ');
+    if (sign) (*f__putn)('-');
+    l_put(digits);
+}
+
+void lwrt_F(double v) {
+    char buf[32];
+    l_g(buf, v);
+    if (f__recpos + static_cast<std::int32_t>(std::strlen(buf)) >= L_len) donewrec();
+    l_put(buf);
+}
+
+// A text that begins a line gets one blank before it; trailing blanks are written.
+void lwrt_A(const char* p, std::int32_t len) {
+    if (f__recpos + len >= L_len) donewrec();
+    if (!f__recpos) (*f__putn)(' ');
+    for (std::int32_t i = 0; i < len; ++i) (*f__putn)(p[i]);
+}
+
+int l_write(const std::int32_t* number, char* ptr, std::int32_t len, std::int32_t type) {
+    for (std::int32_t i = 0; i < *number; ++i, ptr += len) {
+        switch (type) {
+        case TYINT: {
+            std::int32_t v;
+            std::memcpy(&v, ptr, sizeof v);
+            lwrt_I(v);
+            break;
+        }
+        case TYREAL: {
+            float v;
+            std::memcpy(&v, ptr, sizeof v);
+            lwrt_F(v);
+            break;
+        }
+        case TYCHAR: lwrt_A(ptr, len); break;
+        default: f__fatal(204, "unknown type in lio");
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::int32_t s_wsle(const cilist* a) {
+    if (std::int32_t n = c_le(a)) return n;
+    f__reading = 0;
+    f__sequential = f__formatted = f__external = 1;
+    f__putn = x_putc;
+    f__lioproc = l_write;
+    L_len = 80;
+    f__donewrec = x_wSL;
+    if (f__curunit->wrote != 1 && f__nowwriting(f__curunit))
+        return err__fl(a->err, errno, "list output start");
+    return 0;
+}
+
+std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* ptr,
+                    std::int32_t len) {
+    return (*f__lioproc)(number, ptr, len, *type);
+}
+
+std::int32_t e_wsle() {
+    f__init = STARTED;
+    f__putbuf('\n');
+    f__recpos = 0;
+    return 0;
+}

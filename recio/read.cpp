@@ -1,0 +1,295 @@
+// Formatted record input and the empty list read. There is no input buffer: every column is
+// one byte taken from the unit's buffered stream, with one byte of push-back at the line end.
+#include "fio.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int MAX_DIGITS = 40;
+
+// Set at end of stream only; a stream failure that is not the end leaves the unit unmarked.
+int end_of_stream() {
+    if (std::feof(f__cf)) f__curunit->at_end = 1;
+    return -1;
+}
+
+// One column of the current record. A line feed is pushed back, so every later fetch in the
+// record reports the line end again. The streams of this platform keep the CR of a CR LF
+// line end, and it is not part of the record, so it is dropped here.
+int x_getc() {
+    if (f__curunit->at_end) return -1;
+    int ch = stream_getc(f__cf);
+    if (ch == '\r') {
+        const int next = stream_getc(f__cf);
+        if (next == '\n') {
+            ch = next;
+        } else if (next != EOF) {
+            std::ungetc(next, f__cf);
+        }
+    }
+    if (ch == '\n') {
+        std::ungetc(ch, f__cf);
+        return ch;
+    }
+    if (ch == EOF) return end_of_stream();
+    ++f__recpos;
+    return ch;
+}
+
+int t_getc() {
+    if (f__curunit->at_end) return -1;
+    const int ch = stream_getc(f__cf);
+    return ch == EOF ? end_of_stream() : ch;
+}
+
+// The rest of the record and its line end.
+int xrd_SL() {
+    if (!f__curunit->at_end) {
+        for (int ch; (ch = stream_getc(f__cf)) != '\n';) {
+            if (ch == EOF) {
+                f__curunit->at_end = 1;
+                break;
+            }
+        }
+    }
+    f__recpos = f__cursor = 0;
+    return 0;
+}
+
+int x_endp() {
+    xrd_SL();
+    return f__curunit->at_end ? -1 : 0;
+}
+
+// The input layouts hold no literal or other operation without an item.
+int rd_ned(const syl*) { return 0; }
+
+// A text field; a line end reads as a blank, so a short record is blank-filled.
+int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
+    for (std::int32_t skip = w - len; skip > 0; --skip)
+        if ((*f__getn)() < 0) return -1;
+    const std::int32_t stored = w < len ? w : len;
+    for (std::int32_t i = 0; i < stored; ++i) {
+        const int ch = (*f__getn)();
+        if (ch < 0) return -1;
+        ptr[i] = ch == '\n' ? ' ' : static_cast<char>(ch);
+    }
+    std::memset(ptr + stored, ' ', static_cast<std::size_t>(len - stored));
+    return 0;
+}
+
+bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
+
+// Decimal digits times ten to the x, correctly rounded to double. Small cases take one exact
+// multiplication or division; the rest go through the standard conversion.
+double decimal_value(const char* digits, int nd, int x, bool minus) {
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (nd <= 15 && x >= -22 && x <= 22) {
+        std::int64_t m = 0;
+        for (int i = 0; i < nd; ++i) m = m * 10 + (digits[i] - '0');
+        const double v = x < 0 ? static_cast<double>(m) / pow10[-x]
+                               : static_cast<double>(m) * pow10[x];
+        return minus ? -v : v;
+    }
+    char text[MAX_DIGITS + 16];
+    char* p = text;
+    if (minus) *p++ = '-';
+    std::memcpy(p, digits, static_cast<std::size_t>(nd));
+    p += nd;
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, x).ptr;
+    double v = 0;
+    if (std::from_chars(text, p, v).ec == std::errc::result_out_of_range)
+        v = nd + x > 0 ? HUGE_VAL : 0.0;
+    return minus ? -std::fabs(v) : std::fabs(v);
+}
+
+void store_real(char* ptr, std::int32_t len, double v) {
+    if (len == static_cast<std::int32_t>(sizeof(double))) {
+        std::memcpy(ptr, &v, sizeof v);
+        return;
+    }
+    float f = static_cast<float>(v);
+    if (f == 0) f = 0.0f;
+    std::memcpy(ptr, &f, sizeof f);
+}
+
+// A real field of w columns with d implied fraction digits. Blanks are ignored wherever they
+// stand; a written point overrides the implied one; a comma ends the field early.
+int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    char digits[MAX_DIGITS];
+    int nd = 0;
+    int x = -d;
+    bool minus = false;
+    std::int32_t left = w;
+    int ch = ' ';
+    auto fetch = [&] {
+        --left;
+        ch = (*f__getn)();
+        return ch >= 0;
+    };
+    auto zero = [&] {
+        store_real(ptr, len, 0.0);
+        return 0;
+    };
+
+    if (w <= 0) return zero();
+    do {
+        if (!fetch()) return -1;
+    } while (ch == ' ' && left > 0);
+    if (ch == '-' || ch == '+') {
+        minus = ch == '-';
+        if (!left) return zero();
+        if (!fetch()) return -1;
+    }
+    while (ch == ' ') {
+        if (!left) return zero();
+        if (!fetch()) return -1;
+    }
+    while (ch == '0') {
+        if (!left) return zero();
+        if (!fetch()) return -1;
+    }
+
+    bool columns_used_up = false;
+    auto next = [&] {
+        if (!left) {
+            columns_used_up = true;
+            return true;
+        }
+        return fetch();
+    };
+    // Integer digits; beyond 40 significant digits only the magnitude counts.
+    while (!columns_used_up && (is_digit(ch) || ch == ' ')) {
+        if (ch != ' ') {
+            if (nd < MAX_DIGITS)
+                digits[nd++] = static_cast<char>(ch);
+            else
+                ++x;
+        }
+        if (!next()) return -1;
+    }
+    if (!columns_used_up && ch == '.') {
+        x += d;
+        if (!next()) return -1;
+        if (nd == 0) {
+            while (!columns_used_up && (ch == '0' || ch == ' ')) {
+                if (ch == '0') --x;
+                if (!next()) return -1;
+            }
+        }
+        while (!columns_used_up && (is_digit(ch) || ch == ' ')) {
+            if (ch != ' ' && nd < MAX_DIGITS) {
+                digits[nd++] = static_cast<char>(ch);
+                --x;
+            }
+            if (!next()) return -1;
+        }
+    }
+
+    if (!columns_used_up) {
+        const bool signed_exponent = ch == '+' || ch == '-';
+        if (signed_exponent || ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd') {
+            // Running out of columns anywhere before the first exponent digit is an error.
+            auto more = [&] { return left && fetch(); };
+            bool negative = ch == '-';
+            if (!more()) return ch < 0 ? -1 : 115;
+            if (!signed_exponent) {
+                while (ch == ' ')
+                    if (!more()) return ch < 0 ? -1 : 115;
+                if (ch == '+' || ch == '-') {
+                    negative = ch == '-';
+                    if (!more()) return ch < 0 ? -1 : 115;
+                }
+            }
+            while (ch == ' ')
+                if (!more()) return ch < 0 ? -1 : 115;
+            if (!is_digit(ch)) return 115;
+            std::int32_t e = ch - '0';
+            for (;;) {
+                if (!left) {
+                    ch = '\n';
+                    break;
+                }
+                if (!fetch()) return -1;
+                if (is_digit(ch)) {
+                    if (e <= 99999999) e = e * 10 + (ch - '0');
+                } else if (ch != ' ') {
+                    break;
+                }
+            }
+            if (e > 99999999 && nd) return 115;
+            x += negative ? -e : e;
+        }
+        if (ch != '\n' && ch != ',') return 115;
+    }
+
+    while (nd > 0 && digits[nd - 1] == '0') {
+        --nd;
+        ++x;
+    }
+    if (nd == 0) return zero();
+    store_real(ptr, len, decimal_value(digits, nd, x, minus));
+    return 0;
+}
+
+int rd_ed(const syl* p, char* ptr, std::int32_t len) {
+    const int n = p->op == op_text ? rd_AW(ptr, p->p1, len) : rd_F(ptr, p->p1, p->p2.i[0], len);
+    if (n == 0 || n == -1) return n;
+    std::clearerr(f__cf);
+    return n;
+}
+
+} // namespace
+
+std::int32_t s_rsfe(const cilist* a) {
+    if (std::int32_t n = begin_formatted(a, 1)) return n;
+    f__getn = x_getc;
+    f__doed = rd_ed;
+    f__doned = rd_ned;
+    f__doend = x_endp;
+    f__dorevert = xrd_SL; // a reverting walk passes to the next record
+    f__donewrec = xrd_SL;
+    f__cblank = f__curunit->blank_zero;
+    f__cplus = 0;
+    if (f__curunit->wrote && f__nowreading(f__curunit))
+        return err__fl(a->err, errno, "read start");
+    // The start does not look at the stream: a stream at its end passes, and the first
+    // column fetch finds the end.
+    if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
+    return 0;
+}
+
+std::int32_t e_rsfe() {
+    f__init = STARTED;
+    const std::int32_t n = en_fio();
+    f__fmtbuf = nullptr;
+    return n;
+}
+
+std::int32_t s_rsle(const cilist* a) {
+    f__reading = f__sequential = f__formatted = f__external = 1;
+    if (std::int32_t n = c_le(a)) return n;
+    if (f__curunit->wrote && f__nowreading(f__curunit))
+        return err__fl(a->err, errno, "read start");
+    if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
+    f__getn = t_getc;
+    f__doend = xrd_SL;
+    return 0;
+}
+
+// Consumes exactly one record, whatever it holds.
+std::int32_t e_rsle() {
+    f__init = STARTED;
+    if (f__curunit->at_end) return 0;
+    for (int ch; (ch = t_getc()) != '\n';)
+        if (ch < 0) return -1;
+    return 0;
+}

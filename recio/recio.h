@@ -1,0 +1,64 @@
+// The record I/O layer as its callers see it: control records and statement operations.
+// Every operation returns 0, -1 for end of file, or a positive failure number; a failure the
+// control record did not ask for ends the process through the fatal report.
+#pragma once
+
+#include <cstdint>
+
+// Control record of one data-transfer statement.
+struct cilist {
+    std::int32_t err;   // hand failures back instead of reporting them
+    std::int32_t unit;
+    std::int32_t end;   // hand end of file back
+    const char* format; // layout text; null for list-directed statements
+    std::int32_t rec;   // 0: sequential
+};
+
+// Control record of an open.
+struct olist {
+    std::int32_t err;
+    std::int32_t unit;
+    const char* file;
+    std::int32_t filelen;
+    const char* stat;
+    const char* access;
+    const char* form;
+    std::int32_t recl;
+    const char* blank;
+};
+
+// Control record of a close.
+struct cllist {
+    std::int32_t err;
+    std::int32_t unit;
+    const char* stat;
+};
+
+// List-output item type codes.
+inline constexpr std::int32_t TYINT = 3;
+inline constexpr std::int32_t TYREAL = 4;
+inline constexpr std::int32_t TYCHAR = 9;
+
+// Start, arguments, files, stop.
+void f_init();
+void f_setarg(std::int32_t argc, char** argv);
+void f_setsig();
+std::int32_t f_open(const olist* a);
+std::int32_t f_clos(const cllist* a);
+void f_exit();
+[[noreturn]] void s_stop(const char* text, std::int32_t len);
+
+// Formatted transfers: start, one do_fio per item, end.
+std::int32_t s_rsfe(const cilist* a);
+std::int32_t e_rsfe();
+std::int32_t s_wsfe(const cilist* a);
+std::int32_t e_wsfe();
+std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len);
+
+// List-directed transfers.
+std::int32_t s_rsle(const cilist* a);
+std::int32_t e_rsle();
+std::int32_t s_wsle(const cilist* a);
+std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* ptr,
+                    std::int32_t len);
+std::int32_t e_wsle();

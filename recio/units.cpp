@@ -1,0 +1,52 @@
+// The unit table, the state of the statement in progress, and the start of the layer.
+#include "fio.h"
+#include "platform.h"
+
+#include <cerrno>
+
+unit_rec f__units[MXUNIT];
+
+std::int32_t f__init;
+unit_rec* f__curunit;
+std::FILE* f__cf;
+const cilist* f__elist;
+const char* f__fmtbuf;
+std::int32_t f__fmtlen;
+std::int32_t f__reading, f__sequential, f__formatted, f__external;
+std::int32_t f__xargc;
+char** f__xargv;
+
+std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus, f__nonl;
+
+namespace {
+
+void preconnect(int unit, std::FILE* stream, std::int32_t wrote) {
+    unit_rec& u = f__units[unit];
+    u.stream = stream;
+    u.seekable = f__canseek(stream);
+    u.formatted = 1;
+    u.wrote = wrote;
+}
+
+} // namespace
+
+void f_init() {
+    if (f__init & IN_PROGRESS) f__fatal(131, "I/O recursion");
+    f__init = STARTED;
+    preconnect(0, stderr, 1);
+    preconnect(5, stdin, 0);
+    preconnect(6, stdout, 1);
+}
+
+void f_setarg(std::int32_t argc, char** argv) {
+    f__xargc = argc;
+    f__xargv = argv;
+}
+
+// With the flag clear the failure is fatal; otherwise the statement ends and hands it back.
+std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context) {
+    if (!flag) f__fatal(n, context);
+    f__init &= ~IN_PROGRESS;
+    errno = n;
+    return n;
+}

@@ -1,0 +1,60 @@
+// Test helpers: run the converter as a user would, in a folder of its own, and build the
+// component files it reads.
+#pragma once
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// What one run of the converter left: the console, the error stream and how it ended.
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = 0; // raw wait status
+
+    bool exited() const;
+    int exit_code() const;
+    int signal() const; // 0 when the process exited
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    bool ignore_sigint = false;  // start the process with SIGINT ignored
+    int send_signal = 0;         // signal sent while the process waits for its console input
+    int second_signal = 0;       // sent after the first, when the first was ignored
+};
+
+// Runs the converter in `dir` with `input` as its console input.
+Outcome run_converter(const TempDir& dir, const std::string& input, const RunOptions& options = {});
+
+// Component files.
+std::string header_records(int count, const std::string& tag = "");
+std::string data_record(const std::vector<double>& values);
+std::string component(int data_records, const std::string& tag = "", double scale = 1.0);
+
+// Three component files of the same shape under their fixed names.
+void write_components(const TempDir& dir, const std::string& n000, const std::string& n270,
+                      const std::string& up);
+
+// The console transcript of a complete run up to the output prompt.
+std::string transcript(const std::vector<std::string>& record6,
+                       const std::vector<std::string>& record31,
+                       const std::vector<int>& records_counted);
