@@ -103,6 +103,11 @@ int pars_f(const char* s);
 void fmt_bg();
 std::int32_t en_fio();
 
+// Field editors, reached through the hooks.
+int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
+int rd_AW(char* ptr, std::int32_t w, std::int32_t len);
+int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
+
 // Record buffer and list-output line end.
 void x_putc(int c);
 void f__bufadj(std::int32_t n, std::int32_t keep);

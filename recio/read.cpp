@@ -69,20 +69,6 @@ int x_endp() {
 // The input layouts hold no literal or other operation without an item.
 int rd_ned(const syl*) { return 0; }
 
-// A text field; a line end reads as a blank, so a short record is blank-filled.
-int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
-    for (std::int32_t skip = w - len; skip > 0; --skip)
-        if ((*f__getn)() < 0) return -1;
-    const std::int32_t stored = w < len ? w : len;
-    for (std::int32_t i = 0; i < stored; ++i) {
-        const int ch = (*f__getn)();
-        if (ch < 0) return -1;
-        ptr[i] = ch == '\n' ? ' ' : static_cast<char>(ch);
-    }
-    std::memset(ptr + stored, ' ', static_cast<std::size_t>(len - stored));
-    return 0;
-}
-
 bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 
 // Decimal digits times ten to the x, correctly rounded to double. Small cases take one exact
@@ -119,6 +105,22 @@ void store_real(char* ptr, std::int32_t len, double v) {
     float f = static_cast<float>(v);
     if (f == 0) f = 0.0f;
     std::memcpy(ptr, &f, sizeof f);
+}
+
+} // namespace
+
+// A text field; a line end reads as a blank, so a short record is blank-filled.
+int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
+    for (std::int32_t skip = w - len; skip > 0; --skip)
+        if ((*f__getn)() < 0) return -1;
+    const std::int32_t stored = w < len ? w : len;
+    for (std::int32_t i = 0; i < stored; ++i) {
+        const int ch = (*f__getn)();
+        if (ch < 0) return -1;
+        ptr[i] = ch == '\n' ? ' ' : static_cast<char>(ch);
+    }
+    std::memset(ptr + stored, ' ', static_cast<std::size_t>(len - stored));
+    return 0;
 }
 
 // A real field of w columns with d implied fraction digits. Blanks are ignored wherever they
@@ -239,6 +241,8 @@ int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     store_real(ptr, len, decimal_value(digits, nd, x, minus));
     return 0;
 }
+
+namespace {
 
 int rd_ed(const syl* p, char* ptr, std::int32_t len) {
     const int n = p->op == op_text ? rd_AW(ptr, p->p1, len) : rd_F(ptr, p->p1, p->p2.i[0], len);

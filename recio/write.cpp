@@ -52,6 +52,8 @@ int fixed_text_of_float(char* out, double x, int d) {
 
 bool rounds_to_zero(const char* text) { return std::strspn(text, "0.") == std::strlen(text); }
 
+} // namespace
+
 // A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
 // a value that does not round to zero, the leading "0" left out only when that makes it fit,
 // and w asterisks when it cannot fit.
@@ -106,6 +108,8 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     for (; zeros_aside > 0; --zeros_aside) (*f__putn)('0');
     return 0;
 }
+
+namespace {
 
 // Output edits other than the fixed-point field are not part of this layer.
 int w_ed(const syl* p, char* ptr, std::int32_t len) {
