@@ -111,5 +111,13 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
 // Record buffer and list-output line end.
 void x_putc(int c);
 void f__bufadj(std::int32_t n, std::int32_t keep);
+
+// Room for n more characters of the record, filled by the caller.
+inline char* x_reserve(std::int32_t n) {
+    if (f__recpos + n > f__buflen) f__bufadj(f__recpos + n, f__recpos);
+    char* p = f__buf + f__recpos;
+    f__recpos += n;
+    return p;
+}
 int f__putbuf(int c);
 int x_wSL();

@@ -23,19 +23,18 @@ constexpr int MAX_DEPTH = STKSZ - 2;
 
 const char* layout_text;
 
-syl* emit(std::int32_t op, std::int32_t p1) {
+inline void emit(std::int32_t op, std::int32_t p1, std::int32_t d = 0) {
     if (f__pc >= SYLMX) {
         std::fputs("format too complicated:\n", stderr);
         sig_die(layout_text, 1);
     }
-    syl* p = &f__syl[f__pc++];
-    p->op = op;
-    p->p1 = p1;
-    p->p2.i[0] = p->p2.i[1] = 0;
-    return p;
+    syl& o = f__syl[f__pc++];
+    o.op = op;
+    o.p1 = p1;
+    o.p2.i[0] = d;
 }
 
-const char* skip_blanks(const char* s) {
+inline const char* skip_blanks(const char* s) {
     while (*s == ' ') ++s;
     return s;
 }
@@ -43,7 +42,7 @@ const char* skip_blanks(const char* s) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal digits, blanks among them ignored; false when there is no digit.
-bool number(const char*& s, std::int32_t& n) {
+inline bool number(const char*& s, std::int32_t& n) {
     s = skip_blanks(s);
     if (!is_digit(*s)) return false;
     n = 0;
@@ -59,7 +58,8 @@ bool is_delimiter(char c) { return c == '\x02' || c == '\'' || c == '"'; }
 
 // A delimited literal; two delimiters in a row stand for one.
 bool literal(const char*& s) {
-    emit(op_literal, 0)->p2.s = s;
+    emit(op_literal, 0);
+    f__syl[f__pc - 1].p2.s = s;
     const char delimiter = *s++;
     for (;;) {
         if (!*s) {
@@ -72,105 +72,113 @@ bool literal(const char*& s) {
     }
 }
 
-// "w.d" after the letter of an "E" or "F" field; d is 0 without a point.
-bool width_and_digits(const char*& s, std::int32_t op) {
+// A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
+bool field(const char*& s) {
+    const char letter = *s++;
     std::int32_t w = 0;
     std::int32_t d = 0;
     if (!number(s, w)) return false;
-    s = skip_blanks(s);
-    if (*s == '.') {
-        ++s;
-        if (!number(s, d)) return false;
-    }
-    syl* p = emit(op, w);
-    p->p2.i[0] = d;
-    return true;
-}
-
-bool list(const char*& s, std::int32_t repeat_index);
-
-bool item(const char*& s) {
-    if (is_delimiter(*s)) return literal(s);
-    std::int32_t count = 1;
-    if (is_digit(*s) && !number(s, count)) return false;
-    const std::int32_t repeat_index = f__pc;
-    emit(op_repeat, count);
-    s = skip_blanks(s);
-    switch (*s) {
-    case 'A':
-    case 'a': {
-        ++s;
-        std::int32_t w = 0;
-        if (!number(s, w)) return false;
+    if (letter == 'A' || letter == 'a') {
         emit(op_text, w);
         return true;
     }
-    case 'E':
-    case 'e': return width_and_digits(++s, op_exponent);
-    case 'F':
-    case 'f': return width_and_digits(++s, op_fixed);
-    case '(': return list(s, repeat_index);
-    default: return false;
-    }
-}
-
-// A parenthesised list; repeat_index is the repeat count in front of a group, 0 for the
-// outer list. The last group opened directly inside the outer list is the reversion point.
-bool list(const char*& s, std::int32_t repeat_index) {
     s = skip_blanks(s);
-    if (*s != '(' || f__parenlvl >= MAX_DEPTH) return false;
-    ++s;
-    if (f__parenlvl == 1) f__revloc = repeat_index;
-    ++f__parenlvl;
-    emit(op_group_open, repeat_index);
+    if (*s == '.' && !number(++s, d)) return false;
+    emit(letter == 'F' || letter == 'f' ? op_fixed : op_exponent, w, d);
+    return true;
+}
+
+bool is_field_letter(char c) {
+    return c == 'A' || c == 'a' || c == 'E' || c == 'e' || c == 'F' || c == 'f';
+}
+
+// One pass over the text with the nesting kept in f__parenlvl: after "(" an item is due,
+// after an item a "," or a ")". A group's "(" follows its repeat count, whose index the group
+// open carries; the last group opened directly inside the outer list is the reversion point.
+bool compile(const char*& s) {
+    std::int32_t repeat_index = 0;
+    s = skip_blanks(s);
+    if (*s != '(') return false;
     for (;;) {
-        s = skip_blanks(s);
-        if (!item(s)) return false;
-        s = skip_blanks(s);
-        if (*s == ',') {
-            ++s;
-            continue;
-        }
-        if (*s != ')') return false;
+        // A list opens.
         ++s;
-        if (--f__parenlvl == 0)
-            emit(op_layout_end, f__revloc);
-        else
-            emit(op_group_close, 0);
-        return true;
+        if (f__parenlvl == 1) f__revloc = repeat_index;
+        if (++f__parenlvl > MAX_DEPTH) return false;
+        emit(op_group_open, repeat_index);
+        for (;;) {
+            // An item.
+            s = skip_blanks(s);
+            if (is_delimiter(*s)) {
+                if (!literal(s)) return false;
+            } else {
+                std::int32_t count = 1;
+                if (is_digit(*s) && !number(s, count)) return false;
+                repeat_index = f__pc;
+                emit(op_repeat, count);
+                s = skip_blanks(s);
+                if (*s == '(') break;
+                if (!is_field_letter(*s) || !field(s)) return false;
+            }
+            // What follows the item, closing as many lists as end here.
+            for (;;) {
+                s = skip_blanks(s);
+                if (*s == ',') {
+                    ++s;
+                    break;
+                }
+                if (*s != ')') return false;
+                ++s;
+                if (--f__parenlvl == 0) {
+                    emit(op_layout_end, f__revloc);
+                    return true;
+                }
+                emit(op_group_close, 0);
+            }
+        }
     }
 }
 
-// The walk for one item, or for the end of the statement when ptr is null.
-std::int32_t walk(char* ptr, std::int32_t len) {
+// The walk for one item, or for the end of the statement when ptr is null. The walk state is
+// kept in locals between the hook calls, which may look at it.
+inline std::int32_t walk(char* ptr, std::int32_t len) {
     bool reverted = false;
+    std::int32_t pc = f__pc;
+    std::int32_t cp = f__cp;
+    std::int32_t rp = f__rp;
+    auto store = [&] {
+        f__pc = pc;
+        f__cp = cp;
+        f__rp = rp;
+    };
     for (;;) {
-        const syl* p = &f__syl[f__pc];
+        const syl* p = &f__syl[pc];
         switch (p->op) {
         case op_group_open:
-            f__ret[++f__rp] = p->p1;
-            ++f__pc;
+            f__ret[++rp] = p->p1;
+            ++pc;
             break;
         case op_repeat:
-            f__cnt[++f__cp] = p->p1;
-            ++f__pc;
+            f__cnt[++cp] = p->p1;
+            ++pc;
             break;
         case op_literal:
+            store();
             (*f__doned)(p);
-            ++f__pc;
+            ++pc;
             break;
         case op_group_close:
-            if (--f__cnt[f__cp] > 0) {
-                f__pc = f__ret[f__rp--] + 1;
+            if (--f__cnt[cp] > 0) {
+                pc = f__ret[rp--] + 1;
             } else {
-                --f__cp;
-                --f__rp;
-                ++f__pc;
+                --cp;
+                --rp;
+                ++pc;
             }
             break;
         case op_layout_end:
-            f__cp = f__rp = 0;
-            f__pc = p->p1;
+            cp = rp = 0;
+            pc = p->p1;
+            store();
             if (!ptr) return (*f__doend)();
             // From the reversion point on, a layout without a field could never take the item.
             if (reverted) return err__fl(f__elist->err, 100, "fmt");
@@ -178,13 +186,14 @@ std::int32_t walk(char* ptr, std::int32_t len) {
             if (std::int32_t n = (*f__dorevert)()) return n;
             break;
         default: {
-            if (f__cnt[f__cp] <= 0) {
-                --f__cp;
-                ++f__pc;
+            if (f__cnt[cp] <= 0) {
+                --cp;
+                ++pc;
                 break;
             }
+            store();
             if (!ptr) return (*f__doend)();
-            --f__cnt[f__cp];
+            --f__cnt[cp];
             f__workdone = 1;
             const int n = (*f__doed)(p, ptr, len);
             if (n > 0) return err__fl(f__elist->err, n, "fmt");
@@ -222,7 +231,7 @@ int pars_f(const char* s) {
     layout_text = s;
     f__pc = f__revloc = f__parenlvl = 0;
     const char* p = s;
-    if (!list(p, 0)) return -1;
+    if (!compile(p)) return -1;
     f__fmtlen = static_cast<std::int32_t>(p - s);
     return 0;
 }

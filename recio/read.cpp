@@ -18,12 +18,10 @@ int end_of_stream() {
     return -1;
 }
 
-// One column of the current record. A line feed is pushed back, so every later fetch in the
-// record reports the line end again. The streams of this platform keep the CR of a CR LF
-// line end, and it is not part of the record, so it is dropped here.
-int x_getc() {
-    if (f__curunit->at_end) return -1;
-    int ch = stream_getc(f__cf);
+// The bytes a column fetch does not simply pass on: the line end, which is pushed back so
+// that every later fetch in the record reports it again; the CR of a CR LF line end, which
+// this platform's streams keep and which is not part of the record; the end of the stream.
+int x_getc_special(int ch) {
     if (ch == '\r') {
         const int next = stream_getc(f__cf);
         if (next == '\n') {
@@ -37,9 +35,29 @@ int x_getc() {
         return ch;
     }
     if (ch == EOF) return end_of_stream();
-    ++f__recpos;
     return ch;
 }
+
+// The columns of the current record, straight from the unit's stream. Only an end of stream
+// sets the unit's mark, and that ends the field, so the mark is looked at once per field.
+struct stream_columns {
+    std::FILE* f = f__cf;
+    bool ended = f__curunit->at_end;
+
+    int get() {
+        if (ended) return -1;
+        const int ch = stream_getc(f);
+        return ch <= '\r' ? x_getc_special(ch) : ch;
+    }
+};
+
+// One column of the current record: the fetch hook of a formatted read.
+int x_getc() { return stream_columns{}.get(); }
+
+// The same through whatever fetch hook the statement installed.
+struct hook_columns {
+    int get() { return (*f__getn)(); }
+};
 
 int t_getc() {
     if (f__curunit->at_end) return -1;
@@ -71,15 +89,14 @@ int rd_ned(const syl*) { return 0; }
 
 bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 
-// Decimal digits times ten to the x, correctly rounded to double. Small cases take one exact
-// multiplication or division; the rest go through the standard conversion.
-double decimal_value(const char* digits, int nd, int x, bool minus) {
+// The digits times ten to the x, correctly rounded to double. With at most 15 digits (m holds
+// them) and |x| <= 22 one exact multiplication or division does it; the rest goes through the
+// standard conversion.
+double decimal_value(const char* digits, int nd, std::uint64_t m, int x, bool minus) {
     static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (nd <= 15 && x >= -22 && x <= 22) {
-        std::int64_t m = 0;
-        for (int i = 0; i < nd; ++i) m = m * 10 + (digits[i] - '0');
         const double v = x < 0 ? static_cast<double>(m) / pow10[-x]
                                : static_cast<double>(m) * pow10[x];
         return minus ? -v : v;
@@ -97,6 +114,7 @@ double decimal_value(const char* digits, int nd, int x, bool minus) {
     return minus ? -std::fabs(v) : std::fabs(v);
 }
 
+// A zero is stored as +0.0 whatever sign the field shows.
 void store_real(char* ptr, std::int32_t len, double v) {
     if (len == static_cast<std::int32_t>(sizeof(double))) {
         std::memcpy(ptr, &v, sizeof v);
@@ -123,123 +141,132 @@ int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
     return 0;
 }
 
+namespace {
+
 // A real field of w columns with d implied fraction digits. Blanks are ignored wherever they
-// stand; a written point overrides the implied one; a comma ends the field early.
-int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+// stand; a written point overrides the implied one; a comma ends the field early. Each fetch
+// takes one of the w columns, and an end of stream ends the editor at once.
+template <class Columns> int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     char digits[MAX_DIGITS];
     int nd = 0;
+    std::uint64_t m = 0; // the first digits, for the exact path
     int x = -d;
     bool minus = false;
     std::int32_t left = w;
     int ch = ' ';
+    Columns columns;
     auto fetch = [&] {
         --left;
-        ch = (*f__getn)();
+        ch = columns.get();
         return ch >= 0;
     };
-    auto zero = [&] {
-        store_real(ptr, len, 0.0);
-        return 0;
+    auto append = [&] {
+        if (nd < 19) m = m * 10 + static_cast<unsigned>(ch - '0');
+        digits[nd++] = static_cast<char>(ch);
     };
 
-    if (w <= 0) return zero();
+    if (w <= 0) goto value;
     do {
         if (!fetch()) return -1;
     } while (ch == ' ' && left > 0);
     if (ch == '-' || ch == '+') {
         minus = ch == '-';
-        if (!left) return zero();
+        if (!left) goto value;
         if (!fetch()) return -1;
     }
     while (ch == ' ') {
-        if (!left) return zero();
+        if (!left) goto value;
         if (!fetch()) return -1;
     }
     while (ch == '0') {
-        if (!left) return zero();
+        if (!left) goto value;
         if (!fetch()) return -1;
     }
-
-    bool columns_used_up = false;
-    auto next = [&] {
-        if (!left) {
-            columns_used_up = true;
-            return true;
-        }
-        return fetch();
-    };
     // Integer digits; beyond 40 significant digits only the magnitude counts.
-    while (!columns_used_up && (is_digit(ch) || ch == ' ')) {
-        if (ch != ' ') {
+    for (;;) {
+        if (is_digit(ch)) {
             if (nd < MAX_DIGITS)
-                digits[nd++] = static_cast<char>(ch);
+                append();
             else
                 ++x;
+        } else if (ch != ' ') {
+            break;
         }
-        if (!next()) return -1;
+        if (!left) goto value;
+        if (!fetch()) return -1;
     }
-    if (!columns_used_up && ch == '.') {
+    if (ch == '.') {
         x += d;
-        if (!next()) return -1;
+        if (!left) goto value;
+        if (!fetch()) return -1;
         if (nd == 0) {
-            while (!columns_used_up && (ch == '0' || ch == ' ')) {
+            while (ch == '0' || ch == ' ') {
                 if (ch == '0') --x;
-                if (!next()) return -1;
+                if (!left) goto value;
+                if (!fetch()) return -1;
             }
         }
-        while (!columns_used_up && (is_digit(ch) || ch == ' ')) {
-            if (ch != ' ' && nd < MAX_DIGITS) {
-                digits[nd++] = static_cast<char>(ch);
-                --x;
+        for (;;) {
+            if (is_digit(ch)) {
+                if (nd < MAX_DIGITS) {
+                    append();
+                    --x;
+                }
+            } else if (ch != ' ') {
+                break;
             }
-            if (!next()) return -1;
+            if (!left) goto value;
+            if (!fetch()) return -1;
         }
     }
-
-    if (!columns_used_up) {
-        const bool signed_exponent = ch == '+' || ch == '-';
-        if (signed_exponent || ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd') {
-            // Running out of columns anywhere before the first exponent digit is an error.
-            auto more = [&] { return left && fetch(); };
-            bool negative = ch == '-';
-            if (!more()) return ch < 0 ? -1 : 115;
-            if (!signed_exponent) {
-                while (ch == ' ')
-                    if (!more()) return ch < 0 ? -1 : 115;
-                if (ch == '+' || ch == '-') {
-                    negative = ch == '-';
-                    if (!more()) return ch < 0 ? -1 : 115;
-                }
-            }
+    if (ch == '+' || ch == '-' || ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd') {
+        // Running out of columns anywhere before the first exponent digit is an error.
+        auto more = [&] { return left && fetch(); };
+        const bool sign_only = ch == '+' || ch == '-';
+        bool negative = ch == '-';
+        if (!more()) return ch < 0 ? -1 : 115;
+        if (!sign_only) {
             while (ch == ' ')
                 if (!more()) return ch < 0 ? -1 : 115;
-            if (!is_digit(ch)) return 115;
-            std::int32_t e = ch - '0';
-            for (;;) {
-                if (!left) {
-                    ch = '\n';
-                    break;
-                }
-                if (!fetch()) return -1;
-                if (is_digit(ch)) {
-                    if (e <= 99999999) e = e * 10 + (ch - '0');
-                } else if (ch != ' ') {
-                    break;
-                }
+            if (ch == '+' || ch == '-') {
+                negative = ch == '-';
+                if (!more()) return ch < 0 ? -1 : 115;
             }
-            if (e > 99999999 && nd) return 115;
-            x += negative ? -e : e;
         }
-        if (ch != '\n' && ch != ',') return 115;
+        while (ch == ' ')
+            if (!more()) return ch < 0 ? -1 : 115;
+        if (!is_digit(ch)) return 115;
+        std::int32_t e = ch - '0';
+        for (;;) {
+            if (!left) {
+                ch = '\n';
+                break;
+            }
+            if (!fetch()) return -1;
+            if (is_digit(ch)) {
+                if (e <= 99999999) e = e * 10 + (ch - '0');
+            } else if (ch != ' ') {
+                break;
+            }
+        }
+        if (e > 99999999 && nd) return 115;
+        x += negative ? -e : e;
     }
+    if (ch != '\n' && ch != ',') return 115;
 
-    while (nd > 0 && digits[nd - 1] == '0') {
-        --nd;
-        ++x;
-    }
-    if (nd == 0) return zero();
-    store_real(ptr, len, decimal_value(digits, nd, x, minus));
+value:
+    // A D of zeros only gives zero, whichever way it is converted.
+    store_real(ptr, len, nd ? decimal_value(digits, nd, m, x, minus) : 0.0);
     return 0;
+}
+
+} // namespace
+
+// The columns come through the fetch hook. The formatted read's own column fetch is inlined
+// here, on the path every sample takes.
+int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    return f__getn == x_getc ? rd_F_from<stream_columns>(ptr, w, d, len)
+                             : rd_F_from<hook_columns>(ptr, w, d, len);
 }
 
 namespace {

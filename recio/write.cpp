@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,43 +24,42 @@ int wrt_AP(const char* s) {
 
 constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-// "%#.*f" for a single-precision magnitude below 1e9 and d <= 9. The product with 10^d is
-// exact in double precision (24 + 21 bits at most), so rounding it to an integer once gives
-// the same correctly rounded digits as the C library; exact halves go to even.
-int fixed_text_of_float(char* out, double x, int d) {
-    const double scaled = x * pow10[d];
-    const auto n = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
-    const auto unit = static_cast<std::uint64_t>(pow10[d]);
-    std::uint64_t whole = n / unit;
-    std::uint64_t fraction = n % unit;
-    char digits[24];
-    int nw = 0;
-    do {
-        digits[nw++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    char* p = out;
-    while (nw) *p++ = digits[--nw];
-    *p++ = '.';
-    for (int i = d - 1; i >= 0; --i) {
-        p[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+// The text of "%#.*f" for a magnitude x. A single-precision value below 1e9 with d <= 9 takes
+// the fast path: its product with 10^d is exact in double precision (24 + 21 bits at most), so
+// rounding that product to an integer once gives the same correctly rounded digits as the C
+// library (exact halves go to even). Everything else goes to the C library itself.
+std::string_view fixed_text(double x, std::int32_t d, bool single) {
+    static char text[700]; // the widest double at 344 digits
+    if (!single || d > 9 || !(x < 1e9)) {
+        const int n = std::snprintf(text, sizeof text, "%#.*f", static_cast<int>(d), x);
+        return {text, static_cast<std::size_t>(n)};
     }
-    p += d;
-    *p = '\0';
-    return static_cast<int>(p - out);
+    auto n = static_cast<std::uint64_t>((x * pow10[d] + 0x1p52) - 0x1p52);
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (std::int32_t i = 0; i < d; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return {p, static_cast<std::size_t>(end - p)};
 }
 
-bool rounds_to_zero(const char* text) { return std::strspn(text, "0.") == std::strlen(text); }
+bool rounds_to_zero(std::string_view text) {
+    for (char c : text)
+        if (c != '0' && c != '.') return false;
+    return true;
+}
 
 } // namespace
 
 // A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
 // a value that does not round to zero, the leading "0" left out only when that makes it fit,
-// and w asterisks when it cannot fit.
+// and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     double x;
-    bool single = len == static_cast<std::int32_t>(sizeof(float));
+    const bool single = len == static_cast<std::int32_t>(sizeof(float));
     if (single) {
         float f;
         std::memcpy(&f, ptr, sizeof f);
@@ -80,32 +80,25 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
         x = 0;
     }
 
-    static char text[700]; // the widest double at 344 digits
-    int n;
-    if (single && d <= 9 && x < 1e9)
-        n = fixed_text_of_float(text, x, d);
-    else
-        n = std::snprintf(text, sizeof text, "%#.*f", static_cast<int>(d), x);
-    n += zeros_aside;
+    std::string_view text = fixed_text(x, d, single);
     if (minus && rounds_to_zero(text)) minus = false;
-    if (minus || f__cplus) ++n;
-
-    const char* t = text;
+    std::int32_t n = static_cast<std::int32_t>(text.size()) + zeros_aside + (minus || f__cplus);
+    char* field = x_reserve(w);
     if (n > w) {
-        if (*t != '0' || n - 1 != w) {
-            for (std::int32_t i = 0; i < w; ++i) (*f__putn)('*');
+        if (text[0] != '0' || n - 1 != w) {
+            for (std::int32_t i = 0; i < w; ++i) field[i] = '*';
             return 0;
         }
-        ++t;
+        text.remove_prefix(1);
         n = w;
     }
-    for (std::int32_t i = w - n; i > 0; --i) (*f__putn)(' ');
+    for (std::int32_t i = w - n; i > 0; --i) *field++ = ' ';
     if (minus)
-        (*f__putn)('-');
+        *field++ = '-';
     else if (f__cplus)
-        (*f__putn)('+');
-    while (*t) (*f__putn)(*t++);
-    for (; zeros_aside > 0; --zeros_aside) (*f__putn)('0');
+        *field++ = '+';
+    for (char c : text) *field++ = c;
+    for (; zeros_aside > 0; --zeros_aside) *field++ = '0';
     return 0;
 }
 
