@@ -1,0 +1,215 @@
+// The component passes, seen from outside: the counts they print, the header records they
+// echo, the files that end too early or hold a bad field, and the capacity of a component.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string console_start = " Program for Reading CDMG-TYpe Strong Motion Data\n"
+                                  "\n"
+                                  " Enter 1st File Name of 3 Components\n"
+                                  " Enter 2nd File Name of 3 Components\n"
+                                  " Enter 3rd File Name of 3 Components\n"
+                                  "  assumed dt =  0.00499999989\n";
+
+std::string echoed(std::string record) {
+    record.resize(80, ' ');
+    return " " + record + "\n";
+}
+
+std::string report(const std::string& message, const std::string& layout) {
+    return message + "\napparent state: unit 11 named KPTv-N000.txt\nlast format: " + layout +
+           "\nlately reading sequential formatted external IO\n";
+}
+
+// Runs the converter with `first` as the first component and two small files after it.
+Outcome run_with_first(const std::string& first) {
+    TempDir dir;
+    write_components(dir, first, component(2, "B"), component(2, "C"));
+    return run_converter(dir, "out.csv\n");
+}
+
+// The transcript of a complete run whose first component counted `records` data records.
+std::string transcript_with_first(int records, const std::string& tag = "A") {
+    return transcript({tag + " header record 6", "B header record 6", "C header record 6"},
+                      {tag + " header record 31", "B header record 31", "C header record 31"},
+                      {records, 2, 2});
+}
+
+std::string without_last_line_end(std::string s) {
+    s.pop_back();
+    return s;
+}
+
+} // namespace
+
+TEST(ComponentPass, CountsOfDataRecords) {
+    const struct {
+        const char* shape;
+        std::string file;
+        int counted;
+    } cases[] = {
+        {"five records and a final line end", component(5, "A"), 5},
+        {"no final line end", without_last_line_end(component(5, "A")), 4},
+        {"short last record with its line end", component(4, "A") + "    1.0000    2.0000\n", 5},
+        {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4},
+        {"an empty line after the data", component(5, "A") + "\n", 6},
+        {"31 records", header_records(31, "A"), 0},
+        {"32 records", header_records(32, "A"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const Outcome run = run_with_first(c.file);
+        EXPECT_EQ(run.exit_code(), 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, transcript_with_first(c.counted));
+    }
+}
+
+TEST(ComponentPass, EchoesRecordsSixAndThirtyOneAsEightyCharacters) {
+    const std::string hundred(100, 'h');
+    const struct {
+        std::string record6;
+        std::string record31;
+    } cases[] = {
+        {"short", hundred},
+        {"tab\there\tkept", std::string(80, 'e')},
+        {"crlf line end\r", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record6);
+        // The skipped records hold what no field could read.
+        std::string file;
+        for (int r = 1; r <= 32; ++r) {
+            const std::string skipped[] = {"/", "1.0,2.0", "12.5A", "", "\t"};
+            file += r == 6 ? c.record6 : r == 31 ? c.record31 : skipped[r % 5];
+            file += "\n";
+        }
+        file += component(3, "A").substr(header_records(32, "A").size());
+        const Outcome run = run_with_first(file);
+        EXPECT_EQ(run.exit_code(), 0) << run.err;
+        std::string six = c.record6;
+        if (!six.empty() && six.back() == '\r') six.pop_back();
+        EXPECT_EQ(run.out,
+                  transcript({six, "B header record 6", "C header record 6"},
+                             {c.record31.substr(0, 80), "B header record 31", "C header record 31"},
+                             {3, 2, 2}));
+    }
+}
+
+// A first component of L header records, each with its line end: every L below 31 ends the run
+// with the end-of-file report of the statement that first meets the end.
+TEST(ComponentPass, FileEndingInsideItsHeader) {
+    const struct {
+        int from, to;
+        const char* context;
+        const char* layout;
+    } failing[] = {
+        {0, 3, "read start", "list io"},  {4, 4, "read start", "(a80)"},   {5, 5, "fmt", "(a80)"},
+        {6, 28, "read start", "list io"}, {29, 29, "read start", "(a80)"}, {30, 30, "fmt", "(a80)"},
+    };
+    for (const auto& f : failing) {
+        for (int records = f.from; records <= f.to; ++records) {
+            SCOPED_TRACE(std::to_string(records) + " records");
+            const Outcome run = run_with_first(header_records(records, "A"));
+            EXPECT_EQ(run.signal(), SIGABRT);
+            EXPECT_EQ(run.err, report(std::string(f.context) + ": end of file", f.layout));
+            EXPECT_EQ(run.out, console_start + (records >= 6 ? echoed("A header record 6") : ""));
+        }
+    }
+    const Outcome run = run_with_first(header_records(31, "A"));
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, transcript_with_first(0));
+}
+
+TEST(ComponentPass, FieldThatIsNotANumberIsFatal) {
+    const std::string cases[] = {
+        component(3, "A") + "    1.0000  12.5A\n",
+        // A further header after the data.
+        component(3, "A") + "A header record 1\n",
+    };
+    for (const std::string& file : cases) {
+        const Outcome run = run_with_first(file);
+        EXPECT_EQ(run.signal(), SIGABRT);
+        EXPECT_EQ(run.err, report("fmt: read unexpected character", "(8E10.4)"));
+        EXPECT_EQ(run.out,
+                  console_start + echoed("A header record 6") + echoed("A header record 31"));
+    }
+}
+
+// 33000 samples fit; samples beyond them are not kept, and losing one that is not zero is said
+// once on the error stream.
+TEST(ComponentPass, Capacity) {
+    const std::string lost = "KPTv-N000.txt: more than 33000 samples; the rest are not converted\n";
+    const std::string zeros = data_record(std::vector<double>(8, 0.0));
+    const struct {
+        const char* shape;
+        std::string file;
+        int counted;
+        std::string err;
+    } cases[] = {
+        {"4125 records and an empty line", component(4125, "A") + "\n", 4126, ""},
+        {"4126 records", component(4126, "A"), 4126, lost},
+        {"4128 records", component(4128, "A"), 4128, lost},
+        {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const Outcome run = run_with_first(c.file);
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, transcript_with_first(c.counted));
+    }
+}
+
+TEST(ComponentPass, BadFieldBeyondTheCapacityIsStillFatal) {
+    const Outcome run = run_with_first(component(4126, "A") + "12.5A\n");
+    EXPECT_EQ(run.signal(), SIGABRT);
+    EXPECT_EQ(run.err, report("fmt: read unexpected character", "(8E10.4)"));
+}
+
+// The console up to the output prompt, for three files of 1000 data records each.
+TEST(ConsoleTranscript, LinesOneToTwenty) {
+    TempDir dir;
+    write_components(dir, component(1000, "North"), component(1000, "East"), component(1000, "Up"));
+    const Outcome run = run_converter(dir, "out.csv\n");
+    ASSERT_EQ(run.exit_code(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const struct {
+        std::string line;
+        std::size_t length;
+    } lines[] = {
+        {" Program for Reading CDMG-TYpe Strong Motion Data", 49},
+        {"", 0},
+        {" Enter 1st File Name of 3 Components", 36},
+        {" Enter 2nd File Name of 3 Components", 36},
+        {" Enter 3rd File Name of 3 Components", 36},
+        {"  assumed dt =  0.00499999989", 29},
+        {" North header record 6" + std::string(59, ' '), 81},
+        {" North header record 31" + std::string(58, ' '), 81},
+        {" i,in= 1000 8001", 16},
+        {" nt= 7992", 9},
+        {" East header record 6" + std::string(60, ' '), 81},
+        {" East header record 31" + std::string(59, ' '), 81},
+        {" i,in= 1000 8001", 16},
+        {" nt= 7992", 9},
+        {" Up header record 6" + std::string(62, ' '), 81},
+        {" Up header record 31" + std::string(61, ' '), 81},
+        {" i,in= 1000 8001", 16},
+        {" nt= 7992", 9},
+        {"", 0},
+        {" Enter Output Acceleration File Name (CSV format)", 49},
+    };
+    std::string expected;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.line.size(), l.length) << l.line;
+        expected += l.line + "\n";
+    }
+    EXPECT_EQ(run.out, expected);
+}

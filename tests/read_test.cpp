@@ -1,0 +1,415 @@
+// Formatted record input: the real field, data records, text records, the empty list read and
+// the console read of the output name.
+#include "layer.h"
+#include "support.h"
+
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint32_t bits(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+// The stored value must be the single-precision rounding of the decimal text.
+std::uint32_t bits_of(const char* text) {
+    return bits(static_cast<float>(std::strtod(text, nullptr)));
+}
+
+constexpr float untouched = -999.0f;
+
+// A regular expression that matches exactly `text` and nothing around it.
+std::string exactly(const std::string& text) {
+    std::string re = "^";
+    for (char c : text) {
+        if (std::strchr(".[]{}()*+?^$|\\", c)) re += '\\';
+        re += c;
+    }
+    return re + "$";
+}
+
+std::string report(const std::string& message, const std::string& state,
+                   const std::string& layout) {
+    return message + "\napparent state: " + state + "\nlast format: " + layout +
+           "\nlately reading sequential formatted external IO\n";
+}
+
+// A column fetch over a string, as the formatted read's own: a line feed is reported again
+// and again without being passed, and the end of the string is the end of the stream.
+std::string feed;
+std::size_t fed;
+
+int feed_column() {
+    if (fed >= feed.size()) return -1;
+    if (feed[fed] == '\n') return '\n';
+    return static_cast<unsigned char>(feed[fed++]);
+}
+
+const std::string digits45 = "123456789123456789123456789123456789123456789";
+
+} // namespace
+
+TEST(RealField, WorkedExamples) {
+    const struct {
+        std::string field;
+        int result;
+        const char* value; // decimal text of the stored value; null: nothing stored
+        int columns;       // columns taken; -1: not looked at
+        std::int32_t w = 10;
+        std::int32_t d = 4;
+    } cases[] = {
+        {"  -0.00123", 0, "-123e-5", 10},
+        {"     12345", 0, "12345e-4", 10},
+        {"    -12345", 0, "-12345e-4", 10},
+        {"         5", 0, "5e-4", 10},
+        {"    1000  ", 0, "1e-1", 10},
+        {"1 2 3 4 5 ", 0, "12345e-4", 10},
+        {"       .25", 0, "25e-2", 10},
+        {"  1.234E+1", 0, "1234e-2", 10},
+        {"   12345E2", 0, "12345e-2", 10},
+        {"   1.5D2  ", 0, "15e1", 10},
+        {"   1.5-3  ", 0, "15e-4", 10},
+        {"    1.2,  ", 0, "12e-1", 8},
+        {"          ", 0, "0", 10},
+        {"   -      ", 0, "0", 10},
+        {"  -0.000  ", 0, "0", 10},
+        {"12.5A     ", 115, nullptr, -1},
+        {"  1.2.3   ", 115, nullptr, -1},
+        {"   1.5E   ", 115, nullptr, -1},
+        {"  1.5E+   ", 115, nullptr, -1},
+        {"  -1.2345E", 115, nullptr, -1},
+        {"\t    1.0  ", 115, nullptr, -1},
+        // A line end ends the field; the end of the stream ends the editor.
+        {"   12\n", 0, "12e-4", 5},
+        {"  1.5E\n", 115, nullptr, -1},
+        {"   1.5", -1, nullptr, 6},
+        {"   1.5E", -1, nullptr, 7},
+        // Beyond 40 significant digits a digit only moves the exponent, or is dropped after
+        // the point.
+        {digits45, 0, "1234567891234567891234567891234567891234e-25", 45, 45, 30},
+        {"." + digits45, 0, "1234567891234567891234567891234567891234e-40", 46, 46, 0},
+        // Exponents beyond 99999999 are an error only when there are digits to scale.
+        {"1E123456789", 115, nullptr, -1, 11},
+        {"0E123456789", 0, "0", 11, 11},
+        {"1E99999999", 0, "1e99999995", 10},
+        {"-1E-99999999", 0, "0", 12, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("field \"" + c.field + "\"");
+        // A mark after a complete field shows any column taken beyond it.
+        feed = c.field + (c.field.size() == static_cast<std::size_t>(c.w) ? "#" : "");
+        fed = 0;
+        f__getn = feed_column;
+        float item = untouched;
+        EXPECT_EQ(rd_F(reinterpret_cast<char*>(&item), c.w, c.d, 4), c.result);
+        EXPECT_EQ(bits(item), c.value ? bits_of(c.value) : bits(untouched));
+        if (c.columns >= 0) {
+            EXPECT_EQ(fed, static_cast<std::size_t>(c.columns));
+        }
+    }
+}
+
+namespace {
+
+const cilist data_read{0, 11, 1, "(8E10.4)", 0};
+const cilist data_read_err{1, 11, 1, "(8E10.4)", 0};
+const cilist data_read_no_end{0, 11, 0, "(8E10.4)", 0};
+const cilist text_read{0, 11, 0, "(a80)", 0};
+const cilist skip_read{0, 11, 0, nullptr, 0};
+const std::int32_t one = 1;
+
+// What one statement handed back.
+struct Statement {
+    std::int32_t start = 0;
+    std::vector<std::int32_t> items;
+    std::optional<std::int32_t> end;
+    std::array<float, 8> values;
+};
+
+// A data statement as the component reader makes it: it stops at the first status that is
+// not 0 and then calls nothing more.
+Statement read_data(const cilist& c = data_read) {
+    Statement s;
+    s.values.fill(untouched);
+    if ((s.start = s_rsfe(&c)) != 0) return s;
+    for (float& v : s.values) {
+        s.items.push_back(do_fio(&one, reinterpret_cast<char*>(&v), 4));
+        if (s.items.back() != 0) return s;
+    }
+    s.end = e_rsfe();
+    return s;
+}
+
+struct TextStatement {
+    std::int32_t start = 0;
+    std::int32_t item = 0;
+    std::int32_t end = 0;
+    std::string text = std::string(80, '?');
+};
+
+TextStatement read_text() {
+    TextStatement s;
+    s.start = s_rsfe(&text_read);
+    s.item = do_fio(&one, s.text.data(), 80);
+    s.end = e_rsfe();
+    return s;
+}
+
+std::string padded(std::string s) {
+    s.resize(80, ' ');
+    return s;
+}
+
+const std::string whole_record =
+    "  -0.00123   0.00456  -0.00789   0.01011  -0.01213   0.01415  -0.01617   0.01819";
+const std::vector<const char*> whole_values{"-0.00123", "0.00456", "-0.00789", "0.01011",
+                                            "-0.01213", "0.01415", "-0.01617", "0.01819"};
+
+} // namespace
+
+class DataRead : public LayerTest {};
+
+// Each record is followed by one holding 9.0, which the next statement must find first.
+TEST_F(DataRead, RecordShapes) {
+    const struct {
+        std::string record;
+        std::vector<const char*> values; // the rest are +0.0
+    } cases[] = {
+        {whole_record, whole_values},
+        {"    1.2345    2.5000   -3.0000", {"1.2345", "2.5", "-3"}},
+        {"", {}},
+        {std::string(30, ' '), {}},
+        {whole_record + "   12.5A and more text", whole_values},
+        {"1.0,2.0,3.0", {"1", "2", "3"}},
+        {"12,34", {"0.0012", "0.0034"}},
+        {"    1.5000\r", {"1.5"}},
+        {whole_record + "\r", whole_values},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("record \"" + c.record + "\"");
+        connect(11, c.record + "\n    9.0000\n");
+        const Statement s = read_data();
+        EXPECT_EQ(s.start, 0);
+        EXPECT_EQ(s.items, std::vector<std::int32_t>(8, 0));
+        EXPECT_EQ(s.end, 0);
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(bits(s.values[k]), bits_of(k < c.values.size() ? c.values[k] : "0"))
+                << "item " << k + 1;
+        const Statement next = read_data();
+        EXPECT_EQ(next.end, 0);
+        EXPECT_EQ(next.values[0], 9.0f);
+    }
+}
+
+TEST_F(DataRead, EveryItemUsesTheSameField) {
+    connect(11, whole_record + "\n");
+    ASSERT_EQ(s_rsfe(&data_read), 0);
+    float v[8];
+    for (int k = 0; k < 8; ++k) {
+        ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&v[k]), 4), 0);
+        EXPECT_EQ(f__pc, 2);
+        EXPECT_EQ(f__cnt[f__cp], 7 - k);
+    }
+    EXPECT_EQ(f__init, 3);
+    EXPECT_EQ(e_rsfe(), 0);
+    EXPECT_EQ(f__init, 1);
+    EXPECT_EQ(f__fmtbuf, nullptr);
+}
+
+TEST_F(DataRead, FileEndingWithALineEnd) {
+    connect(11, "    1.0000\n");
+    EXPECT_EQ(read_data().end, 0);
+    const Statement s = read_data();
+    EXPECT_EQ(s.start, 0);
+    EXPECT_EQ(s.items, std::vector<std::int32_t>{-1});
+    EXPECT_EQ(s.values[0], untouched);
+    EXPECT_EQ(f__init, 1);
+    EXPECT_EQ(f__units[11].at_end, 1);
+    // The mark stays: the next statement ends at its start.
+    EXPECT_EQ(read_data().start, -1);
+    EXPECT_EQ(f__init, 1);
+}
+
+TEST_F(DataRead, LastRecordOfEightyColumnsWithoutLineEnd) {
+    connect(11, whole_record);
+    const Statement s = read_data();
+    EXPECT_EQ(s.items, std::vector<std::int32_t>(8, 0));
+    EXPECT_EQ(s.end, -1);
+    for (std::size_t k = 0; k < 8; ++k)
+        EXPECT_EQ(bits(s.values[k]), bits_of(whole_values[k]));
+    EXPECT_EQ(f__units[11].at_end, 1);
+    EXPECT_EQ(read_data().start, -1);
+}
+
+TEST_F(DataRead, LastRecordOfThirtyColumnsWithoutLineEnd) {
+    connect(11, "    1.0000    2.0000    3.0000");
+    const Statement s = read_data();
+    EXPECT_EQ(s.items, (std::vector<std::int32_t>{0, 0, 0, -1}));
+    EXPECT_FALSE(s.end.has_value());
+    EXPECT_EQ(s.values[2], 3.0f);
+    EXPECT_EQ(s.values[3], untouched);
+    EXPECT_EQ(f__units[11].at_end, 1);
+    EXPECT_EQ(read_data().start, -1);
+}
+
+TEST_F(DataRead, UnexpectedCharacterIsHandedBackWhenAskedFor) {
+    const char* const records[] = {
+        "12.5A     ",
+        "  1.2.3   ",
+        "   1.5E   ",
+        "  1.5E+   ",
+        "  -1.2345E",
+        "\t    1.0  ",
+        // Eleven columns do not fit one field: the first ends at the exponent letter.
+        "  -1.2345E+01",
+    };
+    for (const char* record : records) {
+        SCOPED_TRACE(record);
+        connect(11, std::string(record) + "\n");
+        const Statement s = read_data(data_read_err);
+        EXPECT_EQ(s.items, std::vector<std::int32_t>{115});
+        EXPECT_EQ(s.values[0], untouched);
+        EXPECT_EQ(f__init, 1);
+    }
+}
+
+using DataReadDeathTest = DataRead;
+
+TEST_F(DataReadDeathTest, UnexpectedCharacterIsFatal) {
+    const std::string path = connect(11, "    1.0000  12.5A\n");
+    EXPECT_DEATH(read_data(), exactly(report("fmt: read unexpected character",
+                                             "unit 11 named " + path, "(8E10.4)")));
+}
+
+TEST_F(DataReadDeathTest, StartOnAMarkedUnitWithoutEndIsFatal) {
+    const std::string path = connect(11, "");
+    EXPECT_EQ(read_data().items, std::vector<std::int32_t>{-1});
+    EXPECT_DEATH(s_rsfe(&data_read_no_end),
+                 exactly(report("read start: end of file", "unit 11 named " + path, "(8E10.4)")));
+}
+
+class TextRead : public LayerTest {};
+
+TEST_F(TextRead, TakesEightyColumnsOfOneRecord) {
+    std::string hundred;
+    for (int k = 0; k < 100; ++k)
+        hundred += static_cast<char>('0' + k % 43);
+    const struct {
+        std::string record;
+        std::string text;
+    } cases[] = {
+        {"KPTv header", padded("KPTv header")},
+        {hundred, hundred.substr(0, 80)},
+        {"a\tb\tc", padded("a\tb\tc")},
+        {"crlf\r", padded("crlf")},
+        {"x\ry", padded("x\ry")},
+        {"", padded("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("record \"" + c.record + "\"");
+        connect(11, c.record + "\nnext\n");
+        const TextStatement s = read_text();
+        EXPECT_EQ(s.start, 0);
+        EXPECT_EQ(s.item, 0);
+        EXPECT_EQ(s.end, 0);
+        EXPECT_EQ(s.text, c.text);
+        EXPECT_EQ(read_text().text, padded("next"));
+        EXPECT_EQ(f__fmtbuf, nullptr);
+    }
+}
+
+TEST_F(TextRead, LongLastRecordWithoutLineEnd) {
+    const std::string record(85, 'z');
+    connect(11, record);
+    const TextStatement s = read_text();
+    EXPECT_EQ(s.item, 0);
+    EXPECT_EQ(s.end, -1);
+    EXPECT_EQ(s.text, record.substr(0, 80));
+    EXPECT_EQ(f__units[11].at_end, 1);
+}
+
+class EmptyListRead : public LayerTest {};
+
+TEST_F(EmptyListRead, ConsumesOneRecordWhateverItHolds) {
+    const char* const records[] = {"/", "1.0 2.0, 3.0", "12.5A letters", "", "\r", "   "};
+    for (const char* record : records) {
+        SCOPED_TRACE(record);
+        connect(11, std::string(record) + "\nnext\n");
+        EXPECT_EQ(s_rsle(&skip_read), 0);
+        EXPECT_EQ(e_rsle(), 0);
+        EXPECT_STREQ(f__fmtbuf, "list io");
+        EXPECT_EQ(f__fmtlen, 7);
+        EXPECT_EQ(read_text().text, padded("next"));
+    }
+}
+
+TEST_F(EmptyListRead, StreamEndingBeforeALineEndMarksTheUnit) {
+    for (const char* content : {"partial", ""}) {
+        SCOPED_TRACE(content);
+        connect(11, content);
+        EXPECT_EQ(s_rsle(&skip_read), 0);
+        EXPECT_EQ(e_rsle(), -1);
+        EXPECT_EQ(f__units[11].at_end, 1);
+        EXPECT_EQ(read_data().start, -1);
+    }
+}
+
+namespace {
+
+std::set<std::string> files_in(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// The output name comes from the first console line: its first 80 characters, blank padded,
+// and an 80-character read needs 80 characters or a line end.
+TEST(ConsoleName, ReadFromTheFirstLine) {
+    std::string long_name;
+    for (int k = 0; k < 100; ++k)
+        long_name += static_cast<char>('a' + k % 26);
+    const struct {
+        std::string input;
+        std::string name; // empty: the console input ends inside the name
+    } cases[] = {
+        {"out.csv\nsecond.csv\nthird.csv\n", "out.csv"},
+        {long_name + "\n", long_name.substr(0, 80)},
+        {long_name.substr(0, 85), long_name.substr(0, 80)},
+        {long_name.substr(0, 80), long_name.substr(0, 80)},
+        {"", ""},
+        {"out.csv", ""},
+        {long_name.substr(0, 79), ""},
+    };
+    const std::set<std::string> components{"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("console input \"" + c.input + "\"");
+        TempDir dir;
+        write_components(dir, component(2, "A"), component(2, "B"), component(2, "C"));
+        const Outcome run = run_converter(dir, c.input);
+        EXPECT_EQ(run.out,
+                  transcript({"A header record 6", "B header record 6", "C header record 6"},
+                             {"A header record 31", "B header record 31", "C header record 31"},
+                             {2, 2, 2}));
+        std::set<std::string> files = components;
+        if (c.name.empty()) {
+            EXPECT_EQ(run.signal(), SIGABRT);
+            EXPECT_EQ(run.err, report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));
+        } else {
+            EXPECT_EQ(run.exit_code(), 0);
+            EXPECT_EQ(run.err, "");
+            files.insert(c.name);
+        }
+        EXPECT_EQ(files_in(dir), files);
+    }
+}
