@@ -1,0 +1,156 @@
+// The handled signals: one line on the error stream, then the ending the signal calls for.
+#include "recio/fio.h"
+#include "support.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run that waits for its console input: all three component files are there, and the
+// console input stays open and empty.
+struct WaitingRun : ::testing::Test {
+    Outcome run(const RunOptions& options) {
+        write_components(dir, component(3, "A"), component(3, "B"), component(3, "C"));
+        return run_converter(dir, "", options);
+    }
+
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
+
+    const std::set<std::string> components{"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+    const std::string waiting =
+        transcript({"A header record 6", "B header record 6", "C header record 6"},
+                   {"A header record 31", "B header record 31", "C header record 31"}, {3, 3, 3});
+    TempDir dir;
+};
+
+TEST_F(WaitingRun, InterruptEndsWithStatusOne) {
+    RunOptions options;
+    options.send_signal = SIGINT;
+    const Outcome outcome = run(options);
+    EXPECT_EQ(outcome.err, "Interrupt\n");
+    EXPECT_EQ(outcome.exit_code(), 1);
+    EXPECT_EQ(outcome.out, waiting);
+    EXPECT_EQ(names(), components);
+}
+
+TEST_F(WaitingRun, TerminationEndsWithStatusOne) {
+    RunOptions options;
+    options.send_signal = SIGTERM;
+    const Outcome outcome = run(options);
+    EXPECT_EQ(outcome.err, "Killed\n");
+    EXPECT_EQ(outcome.exit_code(), 1);
+    EXPECT_EQ(outcome.out, waiting);
+    EXPECT_EQ(names(), components);
+}
+
+// A process started with interrupts ignored keeps ignoring them.
+TEST_F(WaitingRun, IgnoredInterruptStaysIgnored) {
+    RunOptions options;
+    options.ignore_sigint = true;
+    options.send_signal = SIGINT;
+    options.second_signal = SIGTERM;
+    const Outcome outcome = run(options);
+    EXPECT_EQ(outcome.err, "Killed\n");
+    EXPECT_EQ(outcome.exit_code(), 1);
+    EXPECT_EQ(names(), components);
+}
+
+// In-process: the handler table. The whole error stream must be the one line, so the
+// patterns are anchored at both ends. The console unit is this process's standard output,
+// which the child writes out when it ends: nothing may wait in its buffer.
+class SignalHandlers : public ::testing::Test {
+  protected:
+    void SetUp() override { std::fflush(stdout); }
+};
+
+TEST_F(SignalHandlers, FloatingPointSignalAborts) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::raise(SIGFPE);
+        },
+        ::testing::KilledBySignal(SIGABRT), "^Floating Exception\n$");
+}
+
+TEST_F(SignalHandlers, AbortSignalAbortsOnce) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::raise(SIGABRT);
+        },
+        ::testing::KilledBySignal(SIGABRT), "^IOT Trap\n$");
+}
+
+TEST_F(SignalHandlers, InterruptExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::raise(SIGINT);
+        },
+        ::testing::ExitedWithCode(1), "^Interrupt\n$");
+}
+
+TEST_F(SignalHandlers, TerminationExitsWithOne) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(1), "^Killed\n$");
+}
+
+TEST_F(SignalHandlers, IgnoredInterruptIsNotReported) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, SIG_IGN);
+            f_setsig();
+            std::raise(SIGINT);
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "^$");
+}
+
+// Writes one record over a longer file, starts the next, and is interrupted in the middle.
+void interrupt_during_a_statement(const std::string& field) {
+    f_setsig();
+    f_init();
+    std::atexit(f_exit);
+    const olist o{0, 11, field.c_str(), 80, "unknown", nullptr, nullptr, 0, nullptr};
+    f_open(&o);
+    const cilist row{0, 11, 0, "(F7.3)", 0};
+    const std::int32_t one = 1;
+    float value = 1.5f;
+    s_wsfe(&row);
+    do_fio(&one, reinterpret_cast<char*>(&value), 4);
+    e_wsfe();
+    s_wsfe(&row);
+    std::raise(SIGINT);
+}
+
+// The closing at exit clears the in-progress mark first, so a signal in the middle of a
+// statement still has the file last written cut.
+TEST_F(SignalHandlers, InterruptDuringAStatementStillClosesTheFiles) {
+    const TempDir dir;
+    dir.write("out.csv", "a much longer record that was there before\n");
+    std::string field = (dir.path() / "out.csv").string();
+    field.resize(80, ' ');
+    EXPECT_EXIT(interrupt_during_a_statement(field), ::testing::ExitedWithCode(1), "^Interrupt\n$");
+    EXPECT_EQ(dir.read("out.csv"), "  1.500\n");
+}
+
+} // namespace
