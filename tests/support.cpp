@@ -49,6 +49,18 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// Waits (up to five seconds) until the process blocks in a read of its console input, so that
+// a signal reaches it where a user's would: at the prompt for the output name.
+void wait_for_console_read(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream in(path);
+        std::string number, fd;
+        if (in >> number >> fd && number == "0" && fd == "0x0") return;
+        usleep(10000);
+    }
+}
+
 } // namespace
 
 Outcome run_converter(const TempDir& dir, const std::string& input, const RunOptions& options) {
@@ -80,7 +92,7 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
     }
     if (options.send_signal) {
         // The converter waits for its console input while the pipe stays open.
-        usleep(300000);
+        wait_for_console_read(pid);
         kill(pid, options.send_signal);
         if (options.second_signal) {
             usleep(300000);
