@@ -21,122 +21,130 @@ namespace {
 // Each level of parentheses takes one entry of each walk stack, and a field one more count.
 constexpr int MAX_DEPTH = STKSZ - 2;
 
-const char* layout_text;
-
-inline void emit(std::int32_t op, std::int32_t p1, std::int32_t d = 0) {
-    if (f__pc >= SYLMX) {
-        std::fputs("format too complicated:\n", stderr);
-        sig_die(layout_text, 1);
-    }
-    syl& o = f__syl[f__pc++];
-    o.op = op;
-    o.p1 = p1;
-    o.p2.i[0] = d;
-}
-
-inline const char* skip_blanks(const char* s) {
-    while (*s == ' ') ++s;
-    return s;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Decimal digits, blanks among them ignored; false when there is no digit.
-inline bool number(const char*& s, std::int32_t& n) {
-    s = skip_blanks(s);
-    if (!is_digit(*s)) return false;
-    n = 0;
-    for (; is_digit(*s) || *s == ' '; ++s) {
-        if (*s == ' ') continue;
-        if (n > 99999999) return false;
-        n = n * 10 + (*s - '0');
-    }
-    return true;
-}
-
 bool is_delimiter(char c) { return c == '\x02' || c == '\'' || c == '"'; }
-
-// A delimited literal; two delimiters in a row stand for one.
-bool literal(const char*& s) {
-    emit(op_literal, 0);
-    f__syl[f__pc - 1].p2.s = s;
-    const char delimiter = *s++;
-    for (;;) {
-        if (!*s) {
-            err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
-            return false;
-        }
-        if (*s++ != delimiter) continue;
-        if (*s != delimiter) return true;
-        ++s;
-    }
-}
-
-// A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
-bool field(const char*& s) {
-    const char letter = *s++;
-    std::int32_t w = 0;
-    std::int32_t d = 0;
-    if (!number(s, w)) return false;
-    if (letter == 'A' || letter == 'a') {
-        emit(op_text, w);
-        return true;
-    }
-    s = skip_blanks(s);
-    if (*s == '.' && !number(++s, d)) return false;
-    emit(letter == 'F' || letter == 'f' ? op_fixed : op_exponent, w, d);
-    return true;
-}
-
 bool is_field_letter(char c) {
     return c == 'A' || c == 'a' || c == 'E' || c == 'e' || c == 'F' || c == 'f';
 }
 
-// One pass over the text with the nesting kept in f__parenlvl: after "(" an item is due,
-// after an item a "," or a ")". A group's "(" follows its repeat count, whose index the group
-// open carries; the last group opened directly inside the outer list is the reversion point.
-bool compile(const char*& s) {
-    std::int32_t repeat_index = 0;
-    s = skip_blanks(s);
-    if (*s != '(') return false;
-    for (;;) {
-        // A list opens.
-        ++s;
-        if (f__parenlvl == 1) f__revloc = repeat_index;
-        if (++f__parenlvl > MAX_DEPTH) return false;
-        emit(op_group_open, repeat_index);
+// The compiler's state while it runs, in locals rather than in the layer's variables, since
+// it runs at every formatted statement; pars_f hands the results over at the end.
+struct compiler {
+    const char* text;
+    const char* s = text;
+    std::int32_t pc = 0;
+    std::int32_t depth = 0;
+    std::int32_t revloc = 0;
+
+    syl& emit(std::int32_t op, std::int32_t p1) {
+        if (pc >= SYLMX) {
+            std::fputs("format too complicated:\n", stderr);
+            sig_die(text, 1);
+        }
+        syl& o = f__syl[pc++];
+        o.op = op;
+        o.p1 = p1;
+        o.p2.i[0] = 0;
+        return o;
+    }
+
+    void skip_blanks() {
+        while (*s == ' ') ++s;
+    }
+
+    // Decimal digits, blanks among them ignored; false when there is no digit.
+    bool number(std::int32_t& n) {
+        skip_blanks();
+        if (!is_digit(*s)) return false;
+        n = 0;
+        for (; is_digit(*s) || *s == ' '; ++s) {
+            if (*s == ' ') continue;
+            if (n > 99999999) return false;
+            n = n * 10 + (*s - '0');
+        }
+        return true;
+    }
+
+    // A delimited literal; two delimiters in a row stand for one.
+    bool literal() {
+        emit(op_literal, 0).p2.s = s;
+        const char delimiter = *s++;
         for (;;) {
-            // An item.
-            s = skip_blanks(s);
-            if (is_delimiter(*s)) {
-                if (!literal(s)) return false;
-            } else {
-                std::int32_t count = 1;
-                if (is_digit(*s) && !number(s, count)) return false;
-                repeat_index = f__pc;
-                emit(op_repeat, count);
-                s = skip_blanks(s);
-                if (*s == '(') break;
-                if (!is_field_letter(*s) || !field(s)) return false;
+            if (!*s) {
+                err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
+                return false;
             }
-            // What follows the item, closing as many lists as end here.
+            if (*s++ != delimiter) continue;
+            if (*s != delimiter) return true;
+            ++s;
+        }
+    }
+
+    // A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
+    bool field() {
+        const char letter = *s++;
+        std::int32_t w = 0;
+        std::int32_t d = 0;
+        if (!number(w)) return false;
+        if (letter == 'A' || letter == 'a') {
+            emit(op_text, w);
+            return true;
+        }
+        skip_blanks();
+        if (*s == '.') {
+            ++s;
+            if (!number(d)) return false;
+        }
+        emit(letter == 'F' || letter == 'f' ? op_fixed : op_exponent, w).p2.i[0] = d;
+        return true;
+    }
+
+    // One pass over the text: after "(" an item is due, after an item a "," or a ")". A
+    // group's "(" follows its repeat count, whose index the group open carries; the last group
+    // opened directly inside the outer list is the reversion point.
+    bool run() {
+        std::int32_t repeat_index = 0;
+        skip_blanks();
+        if (*s != '(') return false;
+        for (;;) {
+            // A list opens.
+            ++s;
+            if (depth == 1) revloc = repeat_index;
+            if (++depth > MAX_DEPTH) return false;
+            emit(op_group_open, repeat_index);
             for (;;) {
-                s = skip_blanks(s);
-                if (*s == ',') {
+                // An item.
+                skip_blanks();
+                if (is_delimiter(*s)) {
+                    if (!literal()) return false;
+                } else {
+                    std::int32_t count = 1;
+                    if (is_digit(*s) && !number(count)) return false;
+                    repeat_index = pc;
+                    emit(op_repeat, count);
+                    skip_blanks();
+                    if (*s == '(') break;
+                    if (!is_field_letter(*s) || !field()) return false;
+                }
+                // What follows the item, closing as many lists as end here.
+                for (;;) {
+                    skip_blanks();
+                    if (*s == ',') {
+                        ++s;
+                        break;
+                    }
+                    if (*s != ')') return false;
                     ++s;
-                    break;
+                    if (--depth == 0) {
+                        emit(op_layout_end, revloc);
+                        return true;
+                    }
+                    emit(op_group_close, 0);
                 }
-                if (*s != ')') return false;
-                ++s;
-                if (--f__parenlvl == 0) {
-                    emit(op_layout_end, f__revloc);
-                    return true;
-                }
-                emit(op_group_close, 0);
             }
         }
     }
-}
+};
 
 // The walk for one item, or for the end of the statement when ptr is null. The walk state is
 // kept in locals between the hook calls, which may look at it.
@@ -228,11 +236,13 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
 }
 
 int pars_f(const char* s) {
-    layout_text = s;
-    f__pc = f__revloc = f__parenlvl = 0;
-    const char* p = s;
-    if (!compile(p)) return -1;
-    f__fmtlen = static_cast<std::int32_t>(p - s);
+    compiler c{s};
+    const bool compiled = c.run();
+    f__pc = c.pc;
+    f__parenlvl = c.depth;
+    f__revloc = c.revloc;
+    if (!compiled) return -1;
+    f__fmtlen = static_cast<std::int32_t>(c.s - s);
     return 0;
 }
 

@@ -24,18 +24,20 @@ int wrt_AP(const char* s) {
 
 constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
-// The text of "%#.*f" for a magnitude x. A single-precision value below 1e9 with d <= 9 takes
-// the fast path: its product with 10^d is exact in double precision (24 + 21 bits at most), so
-// rounding that product to an integer once gives the same correctly rounded digits as the C
-// library (exact halves go to even). Everything else goes to the C library itself.
-std::string_view fixed_text(double x, std::int32_t d, bool single) {
-    static char text[700]; // the widest double at 344 digits
-    if (!single || d > 9 || !(x < 1e9)) {
-        const int n = std::snprintf(text, sizeof text, "%#.*f", static_cast<int>(d), x);
-        return {text, static_cast<std::size_t>(n)};
-    }
-    auto n = static_cast<std::uint64_t>((x * pow10[d] + 0x1p52) - 0x1p52);
-    char* const end = text + sizeof text;
+// The fields short enough to be built in one piece.
+constexpr std::int32_t NARROW = 16;
+
+// A field of a single-precision magnitude x, d <= 9 and 1 <= w <= NARROW, whose scaled value
+// x * 10^d lies below 2^52. That product is exact in double precision (24 + 21 bits at most),
+// so rounding it to an integer once, by adding and taking away 2^52, gives the correctly
+// rounded digits that "%#.*f" gives (exact halves go to even). The text is built right-aligned
+// after blanks and copied whole into the record.
+void wrt_F_narrow(double scaled, bool minus, std::int32_t w, std::int32_t d) {
+    auto n = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
+    if (n == 0) minus = false; // a value that rounds to zero has no sign
+    char text[2 * NARROW + NARROW];
+    std::memset(text, ' ', sizeof text);
+    char* const end = text + 2 * NARROW;
     char* p = end;
     for (std::int32_t i = 0; i < d; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
     *--p = '.';
@@ -43,7 +45,23 @@ std::string_view fixed_text(double x, std::int32_t d, bool single) {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n);
-    return {p, static_cast<std::size_t>(end - p)};
+    const std::int32_t sign = minus || f__cplus;
+    const auto length = static_cast<std::int32_t>(end - p) + sign;
+    if (length > w && (*p != '0' || length - 1 != w)) {
+        char* field = x_reserve(w);
+        for (std::int32_t i = 0; i < w; ++i) field[i] = '*';
+        return;
+    }
+    if (length > w) *p++ = ' ';
+    if (minus)
+        *--p = '-';
+    else if (f__cplus)
+        *--p = '+';
+    // The copy is always NARROW characters; those past the field lie in the buffer's spare room
+    // and are overwritten by what follows.
+    if (f__recpos + NARROW > f__buflen) f__bufadj(f__recpos + NARROW, f__recpos);
+    std::memcpy(f__buf + f__recpos, end - w, NARROW);
+    f__recpos += w;
 }
 
 bool rounds_to_zero(std::string_view text) {
@@ -79,8 +97,14 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     } else if (x == 0) {
         x = 0;
     }
+    if (single && d <= 9 && w > 0 && w <= NARROW && x * pow10[d] < 0x1p52) {
+        wrt_F_narrow(x * pow10[d], minus, w, d);
+        return 0;
+    }
 
-    std::string_view text = fixed_text(x, d, single);
+    static char buffer[700]; // the widest double at 344 digits
+    const int converted = std::snprintf(buffer, sizeof buffer, "%#.*f", static_cast<int>(d), x);
+    std::string_view text(buffer, static_cast<std::size_t>(converted));
     if (minus && rounds_to_zero(text)) minus = false;
     std::int32_t n = static_cast<std::int32_t>(text.size()) + zeros_aside + (minus || f__cplus);
     char* field = x_reserve(w);
