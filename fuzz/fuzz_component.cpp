@@ -16,6 +16,7 @@
 // state it leaves is exactly what the reset below clears.
 #include "convert/convert.h"
 #include "recio/fio.h"
+#include "tests/reset_layer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,22 +87,8 @@ void name_field(const std::string& path, char* field) {
 }
 
 // The layer as f_init leaves it at process start, with the console streams of this input.
-void reset_layer(std::FILE* console_in) {
-    for (unit_rec& u : f__units) {
-        if (u.stream && u.name) {
-            std::fclose(u.stream);
-            std::free(u.name);
-        }
-        u = unit_rec{};
-    }
-    f__init = 0;
-    f__curunit = nullptr;
-    f__cf = nullptr;
-    f__elist = nullptr;
-    f__fmtbuf = nullptr;
-    f__fmtlen = 0;
-    f__reading = f__sequential = f__formatted = f__external = 0;
-    f__recpos = f__cursor = f__hiwater = f__scale = f__cblank = f__cplus = f__nonl = 0;
+void start_layer(std::FILE* console_in) {
+    reset_layer();
     f_init();
     f__units[5].stream = console_in;
     f__units[6].stream = place().console_out;
@@ -151,7 +138,7 @@ void console_read(const std::uint8_t* data, std::size_t size) {
     std::FILE* in = size ? fmemopen(const_cast<std::uint8_t*>(data), size, "r")
                          : fmemopen(const_cast<char*>(&none), 0, "r");
     if (!in) broken("fmemopen");
-    reset_layer(in);
+    start_layer(in);
 
     const auto* lf = static_cast<const std::uint8_t*>(std::memchr(data, '\n', size));
     std::size_t line = lf ? static_cast<std::size_t>(lf - data) : size;
@@ -194,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* file = mark ? mark + 1 : data;
     const std::size_t file_size = mark ? size - console_size - 1 : size;
 
-    reset_layer(stdin);
+    start_layer(stdin);
     component_pass(file, file_size);
     console_read(data, console_size);
-    reset_layer(stdin);
+    start_layer(stdin);
     return 0;
 }

@@ -39,7 +39,7 @@ extern std::int32_t f__xargc;
 extern char** f__xargv;
 
 // Record state shared by formatted input, formatted output and list output.
-extern std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus, f__nonl;
+extern std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
 extern std::int32_t L_len;

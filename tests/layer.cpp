@@ -7,24 +7,6 @@
 #include <sstream>
 #include <unistd.h>
 
-void reset_layer() {
-    for (unit_rec& u : f__units) {
-        if (u.stream && u.name) {
-            std::fclose(u.stream);
-            std::free(u.name);
-        }
-        u = unit_rec{};
-    }
-    f__init = 0;
-    f__curunit = nullptr;
-    f__cf = nullptr;
-    f__elist = nullptr;
-    f__fmtbuf = nullptr;
-    f__fmtlen = 0;
-    f__reading = f__sequential = f__formatted = f__external = 0;
-    f__recpos = f__cursor = f__hiwater = 0;
-}
-
 void LayerTest::SetUp() {
     reset_layer();
     f_init();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recio/fio.h"
+#include "reset_layer.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,6 +27,3 @@ class LayerTest : public ::testing::Test {
     std::FILE* console_ = nullptr;
     std::string dir_;
 };
-
-// Puts the layer back to its state at process start, closing whatever a test left connected.
-void reset_layer();
