@@ -52,6 +52,7 @@ const char* const f__r_mode[] = {"rb", "r"};
 const char* const f__w_mode[] = {"wb", "w", "r+b", "r+"};
 
 constexpr int NAME_MAX_LEN = 256;
+constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 int fatal_called;
 
@@ -140,6 +141,9 @@ std::int32_t f_open(const olist* a) {
         std::free(b->name);
         return open_failed(a, b, name, n);
     }
+    // Files pass through the stream in large blocks: a few system calls for a whole table.
+    b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
+    if (b->buffer) std::setvbuf(b->stream, b->buffer, _IOFBF, STREAM_BUFFER);
     b->seekable = f__canseek(b->stream);
     return 0;
 }
@@ -223,6 +227,8 @@ std::int32_t f_clos(const cllist* a) {
         if (b->name) {
             const int closed = std::fclose(b->stream);
             b->stream = nullptr;
+            std::free(b->buffer);
+            b->buffer = nullptr;
             if (closed != 0) {
                 const std::int32_t n = err__fl(a->err, errno, "close");
                 std::free(b->name);

@@ -19,6 +19,7 @@ struct unit_rec {
     std::int32_t at_end;     // the end of the file has been met
     std::int32_t wrote;      // the last operation was a write
     std::int32_t scratch;    // delete the file at close
+    char* buffer;            // the stream's buffer, owned by the record; null for the console
 };
 
 inline constexpr int MXUNIT = 100;

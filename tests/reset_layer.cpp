@@ -9,6 +9,7 @@ void reset_layer() {
         if (u.stream && u.name) {
             std::fclose(u.stream);
             std::free(u.name);
+            std::free(u.buffer);
         }
         u = unit_rec{};
     }
