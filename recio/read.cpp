@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,7 +91,7 @@ bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 
 // The digits times ten to the x, correctly rounded to double. With at most 15 digits (m holds
 // them) and |x| <= 22 one exact multiplication or division does it; the rest goes through the
-// standard conversion.
+// C library's conversion, which is correctly rounded too.
 double decimal_value(const char* digits, int nd, std::uint64_t m, int x, bool minus) {
     static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -107,11 +107,8 @@ double decimal_value(const char* digits, int nd, std::uint64_t m, int x, bool mi
     std::memcpy(p, digits, static_cast<std::size_t>(nd));
     p += nd;
     *p++ = 'e';
-    p = std::to_chars(p, text + sizeof text, x).ptr;
-    double v = 0;
-    if (std::from_chars(text, p, v).ec == std::errc::result_out_of_range)
-        v = nd + x > 0 ? HUGE_VAL : 0.0;
-    return minus ? -std::fabs(v) : std::fabs(v);
+    *std::to_chars(p, text + sizeof text - 1, x).ptr = '\0';
+    return std::strtod(text, nullptr);
 }
 
 // A zero is stored as +0.0 whatever sign the field shows.
