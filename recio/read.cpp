@@ -38,24 +38,28 @@ int x_getc_special(int ch) {
     return ch;
 }
 
-// The columns of the current record, straight from the unit's stream. Only an end of stream
-// sets the unit's mark, and that ends the field, so the mark is looked at once per field.
+// The columns of the current record, straight from the unit's stream. A unit at its end
+// gives no column; only an end of stream sets the mark, and that ends the field, so a field
+// looks at the mark once, before its first column.
 struct stream_columns {
     std::FILE* f = f__cf;
-    bool ended = f__curunit->at_end;
 
+    bool ended() const { return f__curunit->at_end; }
     int get() {
-        if (ended) return -1;
         const int ch = stream_getc(f);
         return ch <= '\r' ? x_getc_special(ch) : ch;
     }
 };
 
 // One column of the current record: the fetch hook of a formatted read.
-int x_getc() { return stream_columns{}.get(); }
+int x_getc() {
+    stream_columns columns;
+    return columns.ended() ? -1 : columns.get();
+}
 
 // The same through whatever fetch hook the statement installed.
 struct hook_columns {
+    bool ended() const { return false; }
     int get() { return (*f__getn)(); }
 };
 
@@ -89,10 +93,11 @@ int rd_ned(const syl*) { return 0; }
 
 bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 
-// The digits times ten to the x, correctly rounded to double. With at most 15 digits (m holds
-// them) and |x| <= 22 one exact multiplication or division does it; the rest goes through the
-// C library's conversion, which is correctly rounded too.
-double decimal_value(const char* digits, int nd, std::uint64_t m, int x, bool minus) {
+// The nd digits (the first 19 as the number m, with their leading zeros, the others in tail)
+// times ten to the x, correctly rounded to double. With at most 15 digits and |x| <= 22 one
+// exact multiplication or division does it; the rest goes through the C library's conversion,
+// which is correctly rounded too.
+double decimal_value(std::uint64_t m, const char* tail, int nd, int x, bool minus) {
     static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -104,8 +109,11 @@ double decimal_value(const char* digits, int nd, std::uint64_t m, int x, bool mi
     char text[MAX_DIGITS + 16];
     char* p = text;
     if (minus) *p++ = '-';
-    std::memcpy(p, digits, static_cast<std::size_t>(nd));
-    p += nd;
+    const int head = nd < 19 ? nd : 19;
+    for (int i = head - 1; i >= 0; --i, m /= 10) p[i] = static_cast<char>('0' + m % 10);
+    p += head;
+    std::memcpy(p, tail, static_cast<std::size_t>(nd - head));
+    p += nd - head;
     *p++ = 'e';
     *std::to_chars(p, text + sizeof text - 1, x).ptr = '\0';
     return std::strtod(text, nullptr);
@@ -144,9 +152,10 @@ namespace {
 // stand; a written point overrides the implied one; a comma ends the field early. Each fetch
 // takes one of the w columns, and an end of stream ends the editor at once.
 template <class Columns> int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    char digits[MAX_DIGITS];
+    // The first 19 digits are kept as a number, the others as text.
+    std::uint64_t m = 0;
+    char tail[MAX_DIGITS - 19];
     int nd = 0;
-    std::uint64_t m = 0; // the first digits, for the exact path
     int x = -d;
     bool minus = false;
     std::int32_t left = w;
@@ -158,11 +167,15 @@ template <class Columns> int rd_F_from(char* ptr, std::int32_t w, std::int32_t d
         return ch >= 0;
     };
     auto append = [&] {
-        if (nd < 19) m = m * 10 + static_cast<unsigned>(ch - '0');
-        digits[nd++] = static_cast<char>(ch);
+        if (nd < 19)
+            m = m * 10 + static_cast<unsigned>(ch - '0');
+        else
+            tail[nd - 19] = static_cast<char>(ch);
+        ++nd;
     };
 
     if (w <= 0) goto value;
+    if (columns.ended()) return -1;
     do {
         if (!fetch()) return -1;
     } while (ch == ' ' && left > 0);
@@ -253,7 +266,7 @@ template <class Columns> int rd_F_from(char* ptr, std::int32_t w, std::int32_t d
 
 value:
     // A D of zeros only gives zero, whichever way it is converted.
-    store_real(ptr, len, nd ? decimal_value(digits, nd, m, x, minus) : 0.0);
+    store_real(ptr, len, nd ? decimal_value(m, tail, nd, x, minus) : 0.0);
     return 0;
 }
 
