@@ -1,0 +1,331 @@
+// The acceleration table as the user gets it: the console transcript, the output file byte for
+// byte, and the failures that stop the run while the table is being stored.
+#include "convert/convert.h"
+#include "layer.h"
+#include "support.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const component_names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+const char* const tags[] = {"A", "B", "C"};
+
+// Thousandths of sample s (from 0) of component c, of both signs and below 10000 in magnitude,
+// where single precision is fine enough for the value read back to keep its three decimals.
+long sample(int c, long s) {
+    return (s * 2654435761L + c * 40503L) % 19999999 - 9999999;
+}
+
+// A value in thousandths as the fixed-point field of width w shows it.
+std::string fixed(long thousandths, int w) {
+    char text[32];
+    const long m = thousandths < 0 ? -thousandths : thousandths;
+    std::snprintf(text, sizeof text, "%s%ld.%03ld", thousandths < 0 ? "-" : "", m / 1000, m % 1000);
+    const std::string s = text;
+    const auto width = static_cast<std::size_t>(w);
+    return s.size() > width ? std::string(width, '*') : std::string(width - s.size(), ' ') + s;
+}
+
+using Records = std::array<int, 3>;
+
+std::string component_file(int c, int records) {
+    std::string s = header_records(32, tags[c]);
+    for (int k = 0; k < records; ++k) {
+        std::vector<double> values;
+        for (int j = 0; j < 8; ++j)
+            values.push_back(sample(c, 8 * k + j) / 1000.0);
+        s += data_record(values);
+    }
+    return s;
+}
+
+// The rows of the third component's count, each column from its own component, 0.0 past the
+// samples its file held.
+std::string expected_table(const Records& records) {
+    std::string table;
+    for (long i = 1; i <= 8 * records[2] - 8; ++i) {
+        table += fixed((i - 1) * 5, 7);
+        for (int c = 0; c < 3; ++c) {
+            table += ',';
+            table += fixed(i - 1 < 8 * records[c] ? sample(c, i - 1) : 0, 10);
+        }
+        table += "\n";
+    }
+    return table;
+}
+
+class OutputTable : public ::testing::Test {
+  protected:
+    void write_records(const Records& records) {
+        write_components(dir, component_file(0, records[0]), component_file(1, records[1]),
+                         component_file(2, records[2]));
+    }
+
+    static std::string console(const Records& records) {
+        std::vector<std::string> record6, record31;
+        for (const char* tag : tags) {
+            record6.push_back(std::string(tag) + " header record 6");
+            record31.push_back(std::string(tag) + " header record 31");
+        }
+        return transcript(record6, record31, {records[0], records[1], records[2]});
+    }
+
+    TempDir dir;
+};
+
+TEST_F(OutputTable, HoldsOneRowPerSampleOfTheThirdComponent) {
+    const Records records{5, 4, 6};
+    write_records(records);
+    const Outcome run = run_converter(dir, "table.csv\n");
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, console(records));
+    const std::string table = dir.read("table.csv");
+    EXPECT_EQ(table, expected_table(records));
+    EXPECT_EQ(table.size(), 40u * 41);
+}
+
+// A third file with no data record, or one, leaves no row to write.
+TEST_F(OutputTable, WithoutRowsIsCreatedEmptyOrKeepsWhatTheFileHeld) {
+    const struct {
+        int third_records;
+        std::optional<std::string> before;
+    } cases[] = {
+        {0, std::nullopt},
+        {1, std::nullopt},
+        {0, std::string("earlier table\r\nkept byte for byte\n\x01")},
+        {1, std::string("earlier table\n")},
+    };
+    for (const auto& c : cases) {
+        TempDir fresh;
+        const Records records{3, 2, c.third_records};
+        write_components(fresh, component_file(0, 3), component_file(1, 2),
+                         component_file(2, c.third_records));
+        if (c.before) fresh.write("out.csv", *c.before);
+        const Outcome run = run_converter(fresh, "out.csv\n");
+        EXPECT_EQ(run.exit_code(), 0) << c.third_records;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, console(records));
+        ASSERT_TRUE(fresh.exists("out.csv"));
+        EXPECT_EQ(fresh.read("out.csv"), c.before.value_or("")) << c.third_records;
+    }
+}
+
+TEST_F(OutputTable, ReplacesALongerFileByExactlyTheNewRows) {
+    const Records records{3, 3, 3};
+    write_records(records);
+    std::string before;
+    for (int i = 0; i < 200; ++i)
+        before += "an older and much longer table row, line " + std::to_string(i) + "\n";
+    dir.write("out.csv", before);
+    const Outcome run = run_converter(dir, "out.csv\n");
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(dir.read("out.csv"), expected_table(records));
+}
+
+// Every component file is closed before the output is opened, so any of them can be replaced.
+TEST_F(OutputTable, MayReplaceAComponentFile) {
+    const Records records{3, 4, 2};
+    for (const char* name : component_names) {
+        write_records(records);
+        const Outcome run = run_converter(dir, std::string(name) + "\n");
+        EXPECT_EQ(run.exit_code(), 0) << name;
+        EXPECT_EQ(run.out, console(records));
+        EXPECT_EQ(dir.read(name), expected_table(records)) << name;
+    }
+}
+
+// The name is the first 80 characters of the console line less its trailing blanks.
+TEST_F(OutputTable, IsNamedByTheFirstEightyCharactersLessTrailingBlanks) {
+    const std::string eighty = std::string(76, 'n') + ".csv";
+    const struct {
+        std::string line;
+        std::string name;
+    } cases[] = {
+        {eighty, eighty},
+        {eighty + "-cut.csv", eighty},
+        {"   leading blanks.csv", "   leading blanks.csv"},
+        {"embedded  blanks in it.csv", "embedded  blanks in it.csv"},
+        {"trailing.csv      ", "trailing.csv"},
+    };
+    const Records records{2, 2, 2};
+    for (const auto& c : cases) {
+        TempDir fresh;
+        write_components(fresh, component_file(0, 2), component_file(1, 2), component_file(2, 2));
+        const Outcome run = run_converter(fresh, c.line + "\n");
+        EXPECT_EQ(run.exit_code(), 0) << c.line;
+        ASSERT_TRUE(fresh.exists(c.name)) << c.line;
+        EXPECT_EQ(fresh.read(c.name), expected_table(records)) << c.line;
+        if (c.line.size() > 80) {
+            EXPECT_FALSE(fresh.exists(c.line)) << c.line;
+        }
+    }
+}
+
+// The fatal report on the error stream; the transcript is complete and the process aborts.
+void expect_fatal(const Outcome& run, const std::string& console, const std::string& report) {
+    EXPECT_EQ(run.signal(), SIGABRT);
+    EXPECT_EQ(run.out, console);
+    EXPECT_EQ(run.err, report);
+}
+
+TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
+    const Records records{2, 2, 2};
+    for (const std::string& line :
+         {std::string(""), std::string(6, ' '), std::string(80, ' ') + "past.csv"}) {
+        write_records(records);
+        const Outcome run = run_converter(dir, line + "\n");
+        expect_fatal(run, console(records),
+                     "open: null file name\n"
+                     "apparent state: unit 11 named \n"
+                     "lately reading sequential formatted external IO\n");
+    }
+    EXPECT_FALSE(dir.exists("past.csv"));
+}
+
+TEST_F(OutputTable, CannotBeCreatedInAFolderThatDoesNotExist) {
+    const Records records{2, 2, 2};
+    write_records(records);
+    const Outcome run = run_converter(dir, "no-such-folder/out.csv   \n");
+    expect_fatal(run, console(records),
+                 std::string("open: ") + std::strerror(ENOENT) +
+                     "\n"
+                     "apparent state: unit 11 named no-such-folder/out.csv\n"
+                     "lately reading sequential formatted external IO\n");
+}
+
+// Root ignores permission bits, so a run as root drops to "nobody" in a child of its own and
+// runs the converter from there; the outcome comes back through a pipe.
+std::optional<Outcome> run_unprivileged(const TempDir& dir, const std::string& input) {
+    if (geteuid() != 0) return run_converter(dir, input);
+    constexpr uid_t nobody = 65534;
+    if (chmod(dir.path().c_str(), 0777) != 0) return std::nullopt;
+    int back[2];
+    if (pipe(back) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(back[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0 ||
+            access(dir.path().c_str(), R_OK | W_OK | X_OK) != 0)
+            _exit(77);
+        const Outcome run = run_converter(dir, input);
+        std::string message = std::to_string(run.status) + "\n" + std::to_string(run.out.size()) +
+                              "\n" + run.out + run.err;
+        for (std::size_t done = 0; done < message.size();) {
+            const ssize_t n = write(back[1], message.data() + done, message.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(back[1]);
+    std::string message;
+    char block[4096];
+    for (ssize_t n; (n = read(back[0], block, sizeof block)) > 0;)
+        message.append(block, static_cast<std::size_t>(n));
+    close(back[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    Outcome run;
+    std::size_t end_status = message.find('\n');
+    std::size_t end_size = message.find('\n', end_status + 1);
+    run.status = std::stoi(message.substr(0, end_status));
+    const std::size_t out_size =
+        std::stoul(message.substr(end_status + 1, end_size - end_status - 1));
+    run.out = message.substr(end_size + 1, out_size);
+    run.err = message.substr(end_size + 1 + out_size);
+    return run;
+}
+
+TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
+    const Records records{2, 2, 2};
+    write_records(records);
+    const std::string before = "a table that must not change\n";
+    dir.write("out.csv", before);
+    ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
+    const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
+    if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
+    expect_fatal(*run, console(records),
+                 "write start: can't write file\n"
+                 "apparent state: unit 11 named out.csv\n"
+                 "last format: (F7.3,3(\x02,\x02,F10.3))\n"
+                 "lately writing sequential formatted external IO\n");
+    EXPECT_EQ(dir.read("out.csv"), before);
+}
+
+TEST_F(OutputTable, ThatMayOnlyBeReadIsNoFailureWithoutRows) {
+    const Records records{2, 2, 1};
+    write_records(records);
+    const std::string before = "a table that must not change\n";
+    dir.write("out.csv", before);
+    ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
+    const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
+    if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
+    EXPECT_EQ(run->exit_code(), 0);
+    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(run->out, console(records));
+    EXPECT_EQ(dir.read("out.csv"), before);
+}
+
+// A table that could not be stored never ends as a successful run: a few rows fail when the
+// file is written out at the close, many rows fail at the record that overflows the stream.
+TEST_F(OutputTable, ThatCannotBeStoredEndsTheRunAbnormally) {
+    const std::string no_space = std::strerror(ENOSPC);
+    const struct {
+        int third_records;
+        std::string report;
+    } cases[] = {
+        {3, "close: " + no_space +
+                "\n"
+                "apparent state: unit 11 named /dev/full\n"
+                "lately writing sequential formatted external IO\n"},
+        {251, "write: " + no_space +
+                  "\n"
+                  "apparent state: unit 11 named /dev/full\n"
+                  "last format: (F7.3,3(\x02,\x02,F10.3))\n"
+                  "lately writing sequential formatted external IO\n"},
+    };
+    for (const auto& c : cases) {
+        const Records records{2, 2, c.third_records};
+        write_records(records);
+        const Outcome run = run_converter(dir, "/dev/full\n");
+        expect_fatal(run, console(records), c.report);
+    }
+}
+
+// The time of row i is (i - 1) × 0.005 to three decimals for every row the arrays can hold.
+class TimeColumn : public LayerTest {};
+
+TEST_F(TimeColumn, IsExactForEveryRowUpToTheCapacity) {
+    TempDir dir;
+    static float x[CAPACITY], y[CAPACITY], z[CAPACITY];
+    char name[NAME_LEN];
+    const std::string path = (dir.path() / "time.csv").string();
+    ASSERT_LE(path.size(), sizeof name);
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, path.data(), path.size());
+    write_table(name, CAPACITY, 0.005f, x, y, z);
+
+    const std::string table = dir.read("time.csv");
+    ASSERT_EQ(table.size(), 41u * CAPACITY);
+    const std::string zeros = ",     0.000,     0.000,     0.000\n";
+    int wrong = 0;
+    for (long i = 1; i <= CAPACITY; ++i) {
+        const std::string row = table.substr(static_cast<std::size_t>(41 * (i - 1)), 41);
+        if (row != fixed((i - 1) * 5, 7) + zeros && ++wrong <= 5)
+            ADD_FAILURE() << "row " << i << ": " << row;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(table.substr(table.size() - 41), "164.995" + zeros);
+}
+
+} // namespace
