@@ -62,11 +62,12 @@ bool first_letter_is(const char* text, char lower) {
 
 // A failed open names the file in the report through the shared record buffer; the unit
 // stays not connected.
-std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n) {
+std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n,
+                         const char* context = "open") {
     if (a->filelen >= f__buflen) f__bufadj(a->filelen, 0);
     std::strcpy(f__buf, name);
     b->name = f__buf;
-    std::int32_t handed_back = err__fl(a->err, n, "open");
+    std::int32_t handed_back = err__fl(a->err, n, context);
     b->name = nullptr;
     return handed_back;
 }
@@ -133,7 +134,7 @@ std::int32_t f_open(const olist* a) {
         if (int n = name_exists(name)) return open_failed(a, b, name, n);
     }
     b->name = strdup(name);
-    if (!b->name) return open_failed(a, b, name, 113);
+    if (!b->name) return open_failed(a, b, name, 113, "no space");
 
     b->stream = open_stream(b, old);
     if (!b->stream) {
