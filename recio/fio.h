@@ -40,7 +40,7 @@ extern std::int32_t f__xargc;
 extern char** f__xargv;
 
 // Record state shared by formatted input, formatted output and list output.
-extern std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus;
+extern std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
 extern std::int32_t L_len;
@@ -72,7 +72,6 @@ inline constexpr int STKSZ = 10;
 extern syl f__syl[SYLMX];
 extern std::int32_t f__pc, f__parenlvl, f__revloc;
 extern std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
-extern std::int32_t f__workdone;
 
 // Hook slots, filled by every statement start for its direction.
 extern int (*f__getn)();

@@ -5,7 +5,6 @@
 syl f__syl[SYLMX];
 std::int32_t f__pc, f__parenlvl, f__revloc;
 std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
-std::int32_t f__workdone;
 
 int (*f__getn)();
 void (*f__putn)(int);
@@ -202,7 +201,6 @@ inline std::int32_t walk(char* ptr, std::int32_t len) {
             store();
             if (!ptr) return (*f__doend)();
             --f__cnt[cp];
-            f__workdone = 1;
             const int n = (*f__doed)(p, ptr, len);
             if (n > 0) return err__fl(f__elist->err, n, "fmt");
             if (n < 0) return err__fl(f__elist->end, -1, "fmt");
@@ -226,7 +224,7 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
     if (!u->stream) return err__fl(a->err, 114, "sfe");
     if (!u->formatted) return err__fl(a->err, 102, "sfe");
     f__elist = a;
-    f__recpos = f__cursor = f__scale = 0;
+    f__recpos = f__cursor = 0;
     f__fmtbuf = a->format;
     f__curunit = u;
     f__cf = u->stream;
@@ -247,7 +245,7 @@ int pars_f(const char* s) {
 }
 
 void fmt_bg() {
-    f__pc = f__cp = f__rp = f__workdone = f__cursor = 0;
+    f__pc = f__cp = f__rp = f__cursor = 0;
     f__cnt[0] = f__ret[0] = 0;
 }
 

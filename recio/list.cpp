@@ -58,7 +58,7 @@ std::int32_t c_le(const cilist* a) {
     f__fmtlen = 7;
     if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "stler");
     f__curunit = &f__units[a->unit];
-    f__recpos = f__scale = 0;
+    f__recpos = 0;
     f__elist = a;
     if (!f__curunit->stream) return err__fl(a->err, 102, "lio");
     f__cf = f__curunit->stream;

@@ -298,7 +298,6 @@ std::int32_t s_rsfe(const cilist* a) {
     f__doend = x_endp;
     f__dorevert = xrd_SL; // a reverting walk passes to the next record
     f__donewrec = xrd_SL;
-    f__cblank = f__curunit->blank_zero;
     f__cplus = 0;
     if (f__curunit->wrote && f__nowreading(f__curunit))
         return err__fl(a->err, errno, "read start");

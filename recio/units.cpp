@@ -16,7 +16,7 @@ std::int32_t f__reading, f__sequential, f__formatted, f__external;
 std::int32_t f__xargc;
 char** f__xargv;
 
-std::int32_t f__recpos, f__cursor, f__hiwater, f__scale, f__cblank, f__cplus;
+std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
 
 namespace {
 

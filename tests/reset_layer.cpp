@@ -20,5 +20,5 @@ void reset_layer() {
     f__fmtbuf = nullptr;
     f__fmtlen = 0;
     f__reading = f__sequential = f__formatted = f__external = 0;
-    f__recpos = f__cursor = f__hiwater = f__scale = f__cblank = f__cplus = 0;
+    f__recpos = f__cursor = f__hiwater = f__cplus = 0;
 }
