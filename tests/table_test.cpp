@@ -78,6 +78,13 @@ class OutputTable : public ::testing::Test {
         return transcript(record6, record31, {records[0], records[1], records[2]});
     }
 
+    // Component files and an existing output file "out.csv" that may only be read.
+    void write_read_only_output(const Records& records, const std::string& before) {
+        write_records(records);
+        dir.write("out.csv", before);
+        ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
+    }
+
     TempDir dir;
 };
 
@@ -248,10 +255,8 @@ std::optional<Outcome> run_unprivileged(const TempDir& dir, const std::string& i
 
 TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
     const Records records{2, 2, 2};
-    write_records(records);
     const std::string before = "a table that must not change\n";
-    dir.write("out.csv", before);
-    ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
+    write_read_only_output(records, before);
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
     expect_fatal(*run, console(records),
@@ -264,10 +269,8 @@ TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
 
 TEST_F(OutputTable, ThatMayOnlyBeReadIsNoFailureWithoutRows) {
     const Records records{2, 2, 1};
-    write_records(records);
     const std::string before = "a table that must not change\n";
-    dir.write("out.csv", before);
-    ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
+    write_read_only_output(records, before);
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
     EXPECT_EQ(run->exit_code(), 0);
