@@ -4,10 +4,47 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 // The process is single-threaded, so the streams are used without their locks.
-inline int stream_getc(std::FILE* f) { return getc_unlocked(f); }
+inline int stream_getc(std::FILE* f) {
+    return getc_unlocked(f);
+}
+
+// Where the C library's stream structure is known, the hot paths reach into the stream's own
+// buffer, under the same condition as its getc and putc macros: taking n bytes of the span is
+// n stream_getc calls, and a copy into the free room is n putc calls. Elsewhere the span is
+// empty and every write goes through the library.
+struct byte_span {
+    const char* begin;
+    const char* end;
+};
+
+inline byte_span stream_buffered(std::FILE* f) {
+#ifdef __GLIBC__
+    return {f->_IO_read_ptr, f->_IO_read_end};
+#else
+    return {nullptr, nullptr};
+#endif
+}
+
+// Consumes the span up to `to`, a position within the last span of the stream.
+inline void stream_skip(std::FILE* f, const char* to) {
+#ifdef __GLIBC__
+    f->_IO_read_ptr = const_cast<char*>(to);
+#else
+    (void)f, (void)to;
+#endif
+}
+
 inline std::size_t stream_write(const char* p, std::size_t n, std::FILE* f) {
+#ifdef __GLIBC__
+    if (f->_IO_write_end - f->_IO_write_ptr >= static_cast<std::ptrdiff_t>(n)) {
+        std::memcpy(f->_IO_write_ptr, p, n);
+        f->_IO_write_ptr += n;
+        return n;
+    }
+#endif
     return fwrite_unlocked(p, 1, n, f);
 }
 

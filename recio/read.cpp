@@ -3,6 +3,7 @@
 #include "fio.h"
 #include "platform.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -89,28 +90,35 @@ int x_endp() {
 }
 
 // The input layouts hold no literal or other operation without an item.
-int rd_ned(const syl*) { return 0; }
+int rd_ned(const syl*) {
+    return 0;
+}
 
-bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(int ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The powers of ten that a double holds exactly.
+constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The nd digits (the first 19 as the number m, with their leading zeros, the others in tail)
 // times ten to the x, correctly rounded to double. With at most 15 digits and |x| <= 22 one
 // exact multiplication or division does it; the rest goes through the C library's conversion,
 // which is correctly rounded too.
 double decimal_value(std::uint64_t m, const char* tail, int nd, int x, bool minus) {
-    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (nd <= 15 && x >= -22 && x <= 22) {
-        const double v = x < 0 ? static_cast<double>(m) / pow10[-x]
-                               : static_cast<double>(m) * pow10[x];
+        const double v = x < 0 ? static_cast<double>(m) / exact_pow10[-x]
+                               : static_cast<double>(m) * exact_pow10[x];
         return minus ? -v : v;
     }
     char text[MAX_DIGITS + 16];
     char* p = text;
     if (minus) *p++ = '-';
     const int head = nd < 19 ? nd : 19;
-    for (int i = head - 1; i >= 0; --i, m /= 10) p[i] = static_cast<char>('0' + m % 10);
+    for (int i = head - 1; i >= 0; --i, m /= 10)
+        p[i] = static_cast<char>('0' + m % 10);
     p += head;
     std::memcpy(p, tail, static_cast<std::size_t>(nd - head));
     p += nd - head;
@@ -151,7 +159,8 @@ namespace {
 // A real field of w columns with d implied fraction digits. Blanks are ignored wherever they
 // stand; a written point overrides the implied one; a comma ends the field early. Each fetch
 // takes one of the w columns, and an end of stream ends the editor at once.
-template <class Columns> int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+template <class Columns>
+int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     // The first 19 digits are kept as a number, the others as text.
     std::uint64_t m = 0;
     char tail[MAX_DIGITS - 19];
@@ -272,11 +281,129 @@ value:
 
 } // namespace
 
-// The columns come through the fetch hook. The formatted read's own column fetch is inlined
-// here, on the path every sample takes.
-int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+namespace {
+
+constexpr std::uint64_t ones = 0x0101010101010101;
+
+// Eight bytes as one word, the first byte lowest, whatever the machine's byte order.
+std::uint64_t load_bytes(const char* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+// The top bit of the lowest zero byte of v is set (bytes above it may be marked too).
+std::uint64_t zero_bytes(std::uint64_t v) {
+    return (v - ones) & ~v & ones * 0x80;
+}
+
+bool all_digits(std::uint64_t v) {
+    return ((v & ones * 0xF0) | (((v + ones * 6) & ones * 0xF0) >> 4)) == ones * 0x33;
+}
+
+// The value of eight digit bytes, the first the most significant: pairs, then fours, then the
+// eight, each step one multiplication.
+std::uint64_t eight_digits(std::uint64_t v) {
+    v -= ones * '0';
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t pair_mask = 0x000000FF000000FF;
+    v = ((v & pair_mask) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & pair_mask) * (1 + (10000ull << 32))) >>
+        32;
+    return v;
+}
+
+// The number in [first, end): digits with at most one point among them, at most 15 digits.
+// Sets m to the digits and `fraction` to the count of digits after the point (d without one).
+bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
+                  std::int32_t& fraction) {
+    const auto length = end - first;
+    if (length == 0) return false;
+    const char* point = nullptr;
+    m = 0;
+    for (const char* p = first; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit < 10)
+            m = m * 10 + digit;
+        else if (*p == '.' && !point)
+            point = p;
+        else
+            return false;
+    }
+    if (length - (point != nullptr) > 15) return false;
+    fraction = point ? static_cast<std::int32_t>(end - point - 1) : d;
+    return true;
+}
+
+// The same for at most eight columns, all of them within the field, in a few word operations:
+// the columns before the number read as zeros, the point is taken out and the digits after it
+// counted, and the eight bytes must then all be digits.
+bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
+                           std::int32_t& fraction) {
+    const auto length = end - first;
+    std::uint64_t v = load_bytes(end - 8);
+    const std::uint64_t number_bytes = ~std::uint64_t{0} << (8 * (8 - length));
+    v = (v & number_bytes) | (ones * '0' & ~number_bytes);
+    fraction = d;
+    if (const std::uint64_t points = zero_bytes(v ^ ones * '.')) {
+        const int at = std::countr_zero(points) / 8;
+        const std::uint64_t before = (std::uint64_t{1} << (8 * at)) - 1;
+        v = (v & before) << 8 | (v & ~before << 8) | '0';
+        fraction = 7 - at;
+    }
+    if (!all_digits(v)) return false;
+    m = eight_digits(v);
+    return true;
+}
+
+// The shape nearly every sample has, read in one pass over the stream's buffer: blanks, an
+// optional sign, then digits with at most one point among them up to the last of the w
+// columns, at most 15 digits and at most 22 fraction digits, so that one exact division gives
+// the correctly rounded value. Anything else (a blank or an exponent after the number, a
+// comma, a line end within the field, a field that runs past the buffered bytes) is left to
+// the column-by-column reader, which starts from the same column since nothing was consumed.
+bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    const byte_span span = stream_buffered(f__cf);
+    if (w <= 0 || d > 22 || span.end - span.begin < w) return false;
+    const char* p = span.begin;
+    const char* const end = p + w;
+    if (w >= 8) {
+        const std::uint64_t nonblank = load_bytes(p) ^ ones * ' ';
+        p += nonblank ? std::countr_zero(nonblank) / 8 : 8;
+    }
+    for (; *p == ' '; ++p)
+        if (p + 1 == end) return false;
+    const bool minus = *p == '-';
+    if (minus || *p == '+') ++p;
+    std::uint64_t m;
+    std::int32_t fraction;
+    const bool plain = w >= 8 && end - p <= 8 && end != p
+                           ? plain_number_of_eight(p, end, d, m, fraction)
+                           : plain_number(p, end, d, m, fraction);
+    if (!plain) return false;
+    const double v = static_cast<double>(m) / exact_pow10[fraction];
+    store_real(ptr, len, minus && m ? -v : v);
+    stream_skip(f__cf, end);
+    return true;
+}
+
+// Column by column, through the fetch hook; the formatted read's own column fetch is inlined.
+// Kept out of line, so that the plain path saves no registers for it.
+[[gnu::noinline]] int rd_F_by_columns(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     return f__getn == x_getc ? rd_F_from<stream_columns>(ptr, w, d, len)
                              : rd_F_from<hook_columns>(ptr, w, d, len);
+}
+
+} // namespace
+
+int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (f__getn == x_getc && !f__curunit->at_end && read_plain_field(ptr, w, d, len)) return 0;
+    return rd_F_by_columns(ptr, w, d, len);
 }
 
 namespace {
@@ -299,8 +426,7 @@ std::int32_t s_rsfe(const cilist* a) {
     f__dorevert = xrd_SL; // a reverting walk passes to the next record
     f__donewrec = xrd_SL;
     f__cplus = 0;
-    if (f__curunit->wrote && f__nowreading(f__curunit))
-        return err__fl(a->err, errno, "read start");
+    if (f__curunit->wrote && f__nowreading(f__curunit)) return err__fl(a->err, errno, "read start");
     // The start does not look at the stream: a stream at its end passes, and the first
     // column fetch finds the end.
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
@@ -317,8 +443,7 @@ std::int32_t e_rsfe() {
 std::int32_t s_rsle(const cilist* a) {
     f__reading = f__sequential = f__formatted = f__external = 1;
     if (std::int32_t n = c_le(a)) return n;
-    if (f__curunit->wrote && f__nowreading(f__curunit))
-        return err__fl(a->err, errno, "read start");
+    if (f__curunit->wrote && f__nowreading(f__curunit)) return err__fl(a->err, errno, "read start");
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
     f__getn = t_getc;
     f__doend = xrd_SL;

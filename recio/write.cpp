@@ -2,27 +2,62 @@
 // buffer, handed to the stream with the line end when the statement ends.
 #include "fio.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-// Literal text between its delimiters; a doubled delimiter stands for one.
+// Literal text between its delimiters; a doubled delimiter stands for one. The characters go
+// straight into the record buffer, as the fixed-point field's do.
 int wrt_AP(const char* s) {
     const char delimiter = *s++;
     for (;;) {
         const char c = *s++;
-        if (c == delimiter) {
-            if (*s != delimiter) return 1;
-            ++s;
-        }
-        (*f__putn)(c);
+        if (c == delimiter && *s++ != delimiter) return 1;
+        *x_reserve(1) = c;
     }
 }
 
 constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::uint64_t whole_unit[] = {1,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" to "99", for writing digits two at a time.
+constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* put_pair(char* p, std::uint32_t two_digits) {
+    p -= 2;
+    std::memcpy(p, &digit_pairs[2 * two_digits], 2);
+    return p;
+}
+
+// The `count` low decimal digits of v, leading zeros included, written backwards from p.
+char* put_digits(char* p, std::uint32_t v, std::int32_t count) {
+    for (; count >= 2; count -= 2, v /= 100)
+        p = put_pair(p, v % 100);
+    if (count) *--p = static_cast<char>('0' + v % 10);
+    return p;
+}
+
+// Every digit of v, at least one, written backwards from p.
+char* put_number(char* p, std::uint64_t v) {
+    for (; v >= 100; v /= 100)
+        p = put_pair(p, static_cast<std::uint32_t>(v % 100));
+    if (v >= 10) return put_pair(p, static_cast<std::uint32_t>(v));
+    *--p = static_cast<char>('0' + v);
+    return p;
+}
 
 // The fields short enough to be built in one piece.
 constexpr std::int32_t NARROW = 16;
@@ -30,26 +65,31 @@ constexpr std::int32_t NARROW = 16;
 // A field of a single-precision magnitude x, d <= 9 and 1 <= w <= NARROW, whose scaled value
 // x * 10^d lies below 2^52. That product is exact in double precision (24 + 21 bits at most),
 // so rounding it to an integer once, by adding and taking away 2^52, gives the correctly
-// rounded digits that "%#.*f" gives (exact halves go to even). The text is built right-aligned
-// after blanks and copied whole into the record.
-void wrt_F_narrow(double scaled, bool minus, std::int32_t w, std::int32_t d) {
-    auto n = static_cast<std::uint64_t>((scaled + 0x1p52) - 0x1p52);
+// rounded digits that "%#.*f" gives (exact halves go to even). The whole part is x truncated,
+// one more when the fraction rounds up to a whole unit. The text is built right-aligned after
+// blanks and copied whole into the record.
+void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
+    const auto n = static_cast<std::uint64_t>((x * pow10[d] + 0x1p52) - 0x1p52);
     if (n == 0) minus = false; // a value that rounds to zero has no sign
-    char text[2 * NARROW + NARROW];
+    const std::uint64_t unit = whole_unit[d];
+    auto whole = static_cast<std::uint64_t>(x);
+    std::uint64_t fraction = n - whole * unit;
+    if (fraction >= unit) {
+        ++whole;
+        fraction -= unit;
+    }
+    char text[3 * NARROW];
     std::memset(text, ' ', sizeof text);
     char* const end = text + 2 * NARROW;
-    char* p = end;
-    for (std::int32_t i = 0; i < d; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    char* p = put_digits(end, static_cast<std::uint32_t>(fraction), d);
     *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
+    p = put_number(p, whole);
     const std::int32_t sign = minus || f__cplus;
     const auto length = static_cast<std::int32_t>(end - p) + sign;
     if (length > w && (*p != '0' || length - 1 != w)) {
         char* field = x_reserve(w);
-        for (std::int32_t i = 0; i < w; ++i) field[i] = '*';
+        for (std::int32_t i = 0; i < w; ++i)
+            field[i] = '*';
         return;
     }
     if (length > w) *p++ = ' ';
@@ -70,15 +110,11 @@ bool rounds_to_zero(std::string_view text) {
     return true;
 }
 
-} // namespace
-
-// A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
-// a value that does not round to zero, the leading "0" left out only when that makes it fit,
-// and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
-int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+// Fields too wide for the one-piece path, double-precision items and values that are not
+// finite: the C library's "%#.*f" text, then the same field rules.
+int wrt_F_wide(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     double x;
-    const bool single = len == static_cast<std::int32_t>(sizeof(float));
-    if (single) {
+    if (len == static_cast<std::int32_t>(sizeof(float))) {
         float f;
         std::memcpy(&f, ptr, sizeof f);
         x = f;
@@ -97,11 +133,6 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     } else if (x == 0) {
         x = 0;
     }
-    if (single && d <= 9 && w > 0 && w <= NARROW && x * pow10[d] < 0x1p52) {
-        wrt_F_narrow(x * pow10[d], minus, w, d);
-        return 0;
-    }
-
     static char buffer[700]; // the widest double at 344 digits
     const int converted = std::snprintf(buffer, sizeof buffer, "%#.*f", static_cast<int>(d), x);
     std::string_view text(buffer, static_cast<std::size_t>(converted));
@@ -110,20 +141,42 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     char* field = x_reserve(w);
     if (n > w) {
         if (text[0] != '0' || n - 1 != w) {
-            for (std::int32_t i = 0; i < w; ++i) field[i] = '*';
+            for (std::int32_t i = 0; i < w; ++i)
+                field[i] = '*';
             return 0;
         }
         text.remove_prefix(1);
         n = w;
     }
-    for (std::int32_t i = w - n; i > 0; --i) *field++ = ' ';
+    for (std::int32_t i = w - n; i > 0; --i)
+        *field++ = ' ';
     if (minus)
         *field++ = '-';
     else if (f__cplus)
         *field++ = '+';
-    for (char c : text) *field++ = c;
-    for (; zeros_aside > 0; --zeros_aside) *field++ = '0';
+    for (char c : text)
+        *field++ = c;
+    for (; zeros_aside > 0; --zeros_aside)
+        *field++ = '0';
     return 0;
+}
+
+} // namespace
+
+// A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
+// a value that does not round to zero, the leading "0" left out only when that makes it fit,
+// and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
+int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (len == static_cast<std::int32_t>(sizeof(float)) && d <= 9 && w > 0 && w <= NARROW) {
+        float f;
+        std::memcpy(&f, ptr, sizeof f);
+        const double x = std::fabs(static_cast<double>(f));
+        if (x * pow10[d] < 0x1p52) {
+            wrt_F_narrow(x, f < 0, w, d);
+            return 0;
+        }
+    }
+    return wrt_F_wide(ptr, w, d, len);
 }
 
 namespace {
@@ -133,7 +186,9 @@ int w_ed(const syl* p, char* ptr, std::int32_t len) {
     return p->op == op_fixed ? wrt_F(ptr, p->p1, p->p2.i[0], len) : 100;
 }
 
-int w_ned(const syl* p) { return p->op == op_literal ? wrt_AP(p->p2.s) : 0; }
+int w_ned(const syl* p) {
+    return p->op == op_literal ? wrt_AP(p->p2.s) : 0;
+}
 
 // A record that the stream refuses is a failure on a file: a table cut short must never pass
 // for a complete one.
