@@ -88,19 +88,30 @@ std::FILE* open_stream(unit_rec* b, bool old) {
     return nullptr;
 }
 
-void sigfdie(int) { sig_die("Floating Exception", 1); }
-void sigidie(int) { sig_die("IOT Trap", 1); }
-void sigindie(int) { sig_die("Interrupt", 0); }
-void sigtdie(int) { sig_die("Killed", 0); }
+void sigfdie(int) {
+    sig_die("Floating Exception", 1);
+}
+void sigidie(int) {
+    sig_die("IOT Trap", 1);
+}
+void sigindie(int) {
+    sig_die("Interrupt", 0);
+}
+void sigtdie(int) {
+    sig_die("Killed", 0);
+}
 
 } // namespace
 
-std::int32_t f__canseek(std::FILE* f) { return !is_terminal(f); }
+std::int32_t f__canseek(std::FILE* f) {
+    return !is_terminal(f);
+}
 
 // Only blanks are trimmed, and only on the right.
 void g_char(const char* field, std::int32_t len, char* out) {
     std::int32_t n = field ? len : 0;
-    while (n > 0 && field[n - 1] == ' ') --n;
+    while (n > 0 && field[n - 1] == ' ')
+        --n;
     if (n > NAME_MAX_LEN - 1) n = NAME_MAX_LEN - 1;
     std::memcpy(out, field, static_cast<std::size_t>(n > 0 ? n : 0));
     out[n > 0 ? n : 0] = '\0';
@@ -259,7 +270,8 @@ void f_exit() {
 }
 
 void s_stop(const char* text, std::int32_t len) {
-    if (len > 0) std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
+    if (len > 0)
+        std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
     std::exit(0);
 }
 
@@ -281,7 +293,8 @@ void f__fatal(std::int32_t n, const char* context) {
     fatal_called = 1;
     if (f__init & STARTED) {
         if (f__curunit) {
-            std::fprintf(stderr, "apparent state: unit %d ", static_cast<int>(f__curunit - f__units));
+            std::fprintf(stderr, "apparent state: unit %d ",
+                         static_cast<int>(f__curunit - f__units));
             if (f__curunit->name)
                 std::fprintf(stderr, "named %s\n", f__curunit->name);
             else
@@ -289,7 +302,8 @@ void f__fatal(std::int32_t n, const char* context) {
         } else {
             std::fputs("apparent state: internal I/O\n", stderr);
         }
-        if (f__fmtbuf) std::fprintf(stderr, "last format: %.*s\n", static_cast<int>(f__fmtlen), f__fmtbuf);
+        if (f__fmtbuf)
+            std::fprintf(stderr, "last format: %.*s\n", static_cast<int>(f__fmtlen), f__fmtbuf);
         std::fprintf(stderr, "lately %s %s %s %s", f__reading ? "reading" : "writing",
                      f__sequential ? "sequential" : "direct",
                      f__formatted ? "formatted" : "unformatted",

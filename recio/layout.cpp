@@ -20,8 +20,12 @@ namespace {
 // Each level of parentheses takes one entry of each walk stack, and a field one more count.
 constexpr int MAX_DEPTH = STKSZ - 2;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_delimiter(char c) { return c == '\x02' || c == '\'' || c == '"'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_delimiter(char c) {
+    return c == '\x02' || c == '\'' || c == '"';
+}
 bool is_field_letter(char c) {
     return c == 'A' || c == 'a' || c == 'E' || c == 'e' || c == 'F' || c == 'f';
 }
@@ -48,7 +52,8 @@ struct compiler {
     }
 
     void skip_blanks() {
-        while (*s == ' ') ++s;
+        while (*s == ' ')
+            ++s;
     }
 
     // Decimal digits, blanks among them ignored; false when there is no digit.

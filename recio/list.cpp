@@ -19,7 +19,8 @@ std::int32_t L_len;
 
 void f__bufadj(std::int32_t n, std::int32_t keep) {
     std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;
-    while (len <= n) len <<= 1;
+    while (len <= n)
+        len <<= 1;
     char* nbuf = static_cast<char*>(std::malloc(static_cast<std::size_t>(len)));
     if (!nbuf) f__fatal(113, "malloc failure");
     std::memcpy(nbuf, f__buf, static_cast<std::size_t>(keep));
@@ -73,13 +74,15 @@ void donewrec() {
 }
 
 void l_put(const char* s) {
-    while (*s) (*f__putn)(*s++);
+    while (*s)
+        (*f__putn)(*s++);
 }
 
 // Digits of the magnitude, built from the right; the most negative value keeps its full size.
 char* f__icvt(std::int64_t value, int* ndigit, int* sign) {
     static char buf[24];
-    std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t u =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     *sign = value < 0;
     char* p = buf + sizeof buf - 1;
     *p = '\0';
@@ -131,7 +134,8 @@ void lwrt_F(double v) {
 void lwrt_A(const char* p, std::int32_t len) {
     if (f__recpos + len >= L_len) donewrec();
     if (!f__recpos) (*f__putn)(' ');
-    for (std::int32_t i = 0; i < len; ++i) (*f__putn)(p[i]);
+    for (std::int32_t i = 0; i < len; ++i)
+        (*f__putn)(p[i]);
 }
 
 int l_write(const std::int32_t* number, char* ptr, std::int32_t len, std::int32_t type) {

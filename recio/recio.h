@@ -7,7 +7,7 @@
 
 // Control record of one data-transfer statement.
 struct cilist {
-    std::int32_t err;   // hand failures back instead of reporting them
+    std::int32_t err; // hand failures back instead of reporting them
     std::int32_t unit;
     std::int32_t end;   // hand end of file back
     const char* format; // layout text; null for list-directed statements

@@ -42,14 +42,6 @@ char* put_pair(char* p, std::uint32_t two_digits) {
     return p;
 }
 
-// The `count` low decimal digits of v, leading zeros included, written backwards from p.
-char* put_digits(char* p, std::uint32_t v, std::int32_t count) {
-    for (; count >= 2; count -= 2, v /= 100)
-        p = put_pair(p, v % 100);
-    if (count) *--p = static_cast<char>('0' + v % 10);
-    return p;
-}
-
 // Every digit of v, at least one, written backwards from p.
 char* put_number(char* p, std::uint64_t v) {
     for (; v >= 100; v /= 100)
@@ -81,7 +73,12 @@ void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
     char text[3 * NARROW];
     std::memset(text, ' ', sizeof text);
     char* const end = text + 2 * NARROW;
-    char* p = put_digits(end, static_cast<std::uint32_t>(fraction), d);
+    // The fraction digits two at a time; an odd count leaves one digit over.
+    char* p = end;
+    auto digits = static_cast<std::uint32_t>(fraction);
+    for (std::int32_t k = d; k >= 2; k -= 2, digits /= 100)
+        p = put_pair(p, digits % 100);
+    if (d & 1) *--p = static_cast<char>('0' + digits);
     *--p = '.';
     p = put_number(p, whole);
     const std::int32_t sign = minus || f__cplus;
@@ -111,8 +108,10 @@ bool rounds_to_zero(std::string_view text) {
 }
 
 // Fields too wide for the one-piece path, double-precision items and values that are not
-// finite: the C library's "%#.*f" text, then the same field rules.
-int wrt_F_wide(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+// finite: the C library's "%#.*f" text, then the same field rules. Kept out of line, so that
+// the one-piece path saves no registers for it.
+[[gnu::noinline]] int wrt_F_wide(const char* ptr, std::int32_t w, std::int32_t d,
+                                 std::int32_t len) {
     double x;
     if (len == static_cast<std::int32_t>(sizeof(float))) {
         float f;
