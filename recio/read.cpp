@@ -368,6 +368,7 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
 // comma, a line end within the field, a field that runs past the buffered bytes) is left to
 // the column-by-column reader, which starts from the same column since nothing was consumed.
 bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (f__getn != x_getc || f__curunit->at_end) return false;
     const byte_span span = stream_buffered(f__cf);
     if (w <= 0 || d > 22 || span.end - span.begin < w) return false;
     const char* p = span.begin;
@@ -402,17 +403,24 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
 } // namespace
 
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    if (f__getn == x_getc && !f__curunit->at_end && read_plain_field(ptr, w, d, len)) return 0;
-    return rd_F_by_columns(ptr, w, d, len);
+    return read_plain_field(ptr, w, d, len) ? 0 : rd_F_by_columns(ptr, w, d, len);
 }
 
 namespace {
 
-int rd_ed(const syl* p, char* ptr, std::int32_t len) {
-    const int n = p->op == op_text ? rd_AW(ptr, p->p1, len) : rd_F(ptr, p->p1, p->p2.i[0], len);
+// A field that failed leaves the stream's error state clear for the statements after it.
+[[gnu::noinline]] int rd_ed_by_columns(const syl* p, char* ptr, std::int32_t len) {
+    const int n =
+        p->op == op_text ? rd_AW(ptr, p->p1, len) : rd_F_by_columns(ptr, p->p1, p->p2.i[0], len);
     if (n == 0 || n == -1) return n;
     std::clearerr(f__cf);
     return n;
+}
+
+// The plain real field needs nothing of the rest, not even saved registers.
+int rd_ed(const syl* p, char* ptr, std::int32_t len) {
+    if (p->op != op_text && read_plain_field(ptr, p->p1, p->p2.i[0], len)) return 0;
+    return rd_ed_by_columns(p, ptr, len);
 }
 
 } // namespace
