@@ -55,11 +55,11 @@ char* put_number(char* p, std::uint64_t v) {
 constexpr std::int32_t NARROW = 16;
 
 // A field of a single-precision magnitude x, d <= 9 and 1 <= w <= NARROW, whose scaled value
-// x * 10^d lies below 2^52. That product is exact in double precision (24 + 21 bits at most),
-// so rounding it to an integer once, by adding and taking away 2^52, gives the correctly
-// rounded digits that "%#.*f" gives (exact halves go to even). The whole part is x truncated,
-// one more when the fraction rounds up to a whole unit. The text is built right-aligned after
-// blanks and copied whole into the record.
+// x * 10^d lies below 2^52, with room for NARROW characters in the record buffer. That product is
+// exact in double precision (24 + 21 bits at most), so rounding it to an integer once, by adding
+// and taking away 2^52, gives the correctly rounded digits that "%#.*f" gives (exact halves go to
+// even). The whole part is x truncated, one more when the fraction rounds up to a whole unit. The
+// text is built right-aligned after blanks and copied whole into the record.
 void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
     const auto n = static_cast<std::uint64_t>((x * pow10[d] + 0x1p52) - 0x1p52);
     if (n == 0) minus = false; // a value that rounds to zero has no sign
@@ -83,10 +83,10 @@ void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
     p = put_number(p, whole);
     const std::int32_t sign = minus || f__cplus;
     const auto length = static_cast<std::int32_t>(end - p) + sign;
+    char* const field = f__buf + f__recpos;
+    f__recpos += w;
     if (length > w && (*p != '0' || length - 1 != w)) {
-        char* field = x_reserve(w);
-        for (std::int32_t i = 0; i < w; ++i)
-            field[i] = '*';
+        std::memset(field, '*', static_cast<std::size_t>(w));
         return;
     }
     if (length > w) *p++ = ' ';
@@ -96,9 +96,7 @@ void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
         *--p = '+';
     // The copy is always NARROW characters; those past the field lie in the buffer's spare room
     // and are overwritten by what follows.
-    if (f__recpos + NARROW > f__buflen) f__bufadj(f__recpos + NARROW, f__recpos);
-    std::memcpy(f__buf + f__recpos, end - w, NARROW);
-    f__recpos += w;
+    std::memcpy(field, end - w, NARROW);
 }
 
 bool rounds_to_zero(std::string_view text) {
@@ -166,7 +164,8 @@ bool rounds_to_zero(std::string_view text) {
 // a value that does not round to zero, the leading "0" left out only when that makes it fit,
 // and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    if (len == static_cast<std::int32_t>(sizeof(float)) && d <= 9 && w > 0 && w <= NARROW) {
+    if (len == static_cast<std::int32_t>(sizeof(float)) && d <= 9 && w > 0 && w <= NARROW &&
+        f__recpos + NARROW <= f__buflen) {
         float f;
         std::memcpy(&f, ptr, sizeof f);
         const double x = std::fabs(static_cast<double>(f));
