@@ -55,54 +55,57 @@ int feed_column() {
 
 const std::string digits45 = "123456789123456789123456789123456789123456789";
 
+struct RealFieldCase {
+    std::string field;
+    int result;
+    const char* value; // decimal text of the stored value; null: nothing stored
+    int columns;       // columns taken; -1: not looked at
+    std::int32_t w = 10;
+    std::int32_t d = 4;
+};
+
+const RealFieldCase real_field_cases[] = {
+    {"  -0.00123", 0, "-123e-5", 10},
+    {"     12345", 0, "12345e-4", 10},
+    {"    -12345", 0, "-12345e-4", 10},
+    {"         5", 0, "5e-4", 10},
+    {"    1000  ", 0, "1e-1", 10},
+    {"1 2 3 4 5 ", 0, "12345e-4", 10},
+    {"       .25", 0, "25e-2", 10},
+    {"  1.234E+1", 0, "1234e-2", 10},
+    {"   12345E2", 0, "12345e-2", 10},
+    {"   1.5D2  ", 0, "15e1", 10},
+    {"   1.5-3  ", 0, "15e-4", 10},
+    {"    1.2,  ", 0, "12e-1", 8},
+    {"          ", 0, "0", 10},
+    {"   -      ", 0, "0", 10},
+    {"  -0.000  ", 0, "0", 10},
+    {"12.5A     ", 115, nullptr, -1},
+    {"  1.2.3   ", 115, nullptr, -1},
+    {"   1.5E   ", 115, nullptr, -1},
+    {"  1.5E+   ", 115, nullptr, -1},
+    {"  -1.2345E", 115, nullptr, -1},
+    {"\t    1.0  ", 115, nullptr, -1},
+    // A line end ends the field; the end of the stream ends the editor.
+    {"   12\n", 0, "12e-4", 5},
+    {"  1.5E\n", 115, nullptr, -1},
+    {"   1.5", -1, nullptr, 6},
+    {"   1.5E", -1, nullptr, 7},
+    // Beyond 40 significant digits a digit only moves the exponent, or is dropped after
+    // the point.
+    {digits45, 0, "1234567891234567891234567891234567891234e-25", 45, 45, 30},
+    {"." + digits45, 0, "1234567891234567891234567891234567891234e-40", 46, 46, 0},
+    // Exponents beyond 99999999 are an error only when there are digits to scale.
+    {"1E123456789", 115, nullptr, -1, 11},
+    {"0E123456789", 0, "0", 11, 11},
+    {"1E99999999", 0, "1e99999995", 10},
+    {"-1E-99999999", 0, "0", 12, 12},
+};
+
 } // namespace
 
 TEST(RealField, WorkedExamples) {
-    const struct {
-        std::string field;
-        int result;
-        const char* value; // decimal text of the stored value; null: nothing stored
-        int columns;       // columns taken; -1: not looked at
-        std::int32_t w = 10;
-        std::int32_t d = 4;
-    } cases[] = {
-        {"  -0.00123", 0, "-123e-5", 10},
-        {"     12345", 0, "12345e-4", 10},
-        {"    -12345", 0, "-12345e-4", 10},
-        {"         5", 0, "5e-4", 10},
-        {"    1000  ", 0, "1e-1", 10},
-        {"1 2 3 4 5 ", 0, "12345e-4", 10},
-        {"       .25", 0, "25e-2", 10},
-        {"  1.234E+1", 0, "1234e-2", 10},
-        {"   12345E2", 0, "12345e-2", 10},
-        {"   1.5D2  ", 0, "15e1", 10},
-        {"   1.5-3  ", 0, "15e-4", 10},
-        {"    1.2,  ", 0, "12e-1", 8},
-        {"          ", 0, "0", 10},
-        {"   -      ", 0, "0", 10},
-        {"  -0.000  ", 0, "0", 10},
-        {"12.5A     ", 115, nullptr, -1},
-        {"  1.2.3   ", 115, nullptr, -1},
-        {"   1.5E   ", 115, nullptr, -1},
-        {"  1.5E+   ", 115, nullptr, -1},
-        {"  -1.2345E", 115, nullptr, -1},
-        {"\t    1.0  ", 115, nullptr, -1},
-        // A line end ends the field; the end of the stream ends the editor.
-        {"   12\n", 0, "12e-4", 5},
-        {"  1.5E\n", 115, nullptr, -1},
-        {"   1.5", -1, nullptr, 6},
-        {"   1.5E", -1, nullptr, 7},
-        // Beyond 40 significant digits a digit only moves the exponent, or is dropped after
-        // the point.
-        {digits45, 0, "1234567891234567891234567891234567891234e-25", 45, 45, 30},
-        {"." + digits45, 0, "1234567891234567891234567891234567891234e-40", 46, 46, 0},
-        // Exponents beyond 99999999 are an error only when there are digits to scale.
-        {"1E123456789", 115, nullptr, -1, 11},
-        {"0E123456789", 0, "0", 11, 11},
-        {"1E99999999", 0, "1e99999995", 10},
-        {"-1E-99999999", 0, "0", 12, 12},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : real_field_cases) {
         SCOPED_TRACE("field \"" + c.field + "\"");
         // A mark after a complete field shows any column taken beyond it.
         feed = c.field + (c.field.size() == static_cast<std::size_t>(c.w) ? "#" : "");
@@ -258,6 +261,64 @@ TEST_F(DataRead, LastRecordOfThirtyColumnsWithoutLineEnd) {
     EXPECT_EQ(s.values[3], untouched);
     EXPECT_EQ(f__units[11].at_end, 1);
     EXPECT_EQ(read_data().start, -1);
+}
+
+// The same fields read from a file, where the editor takes its columns from the stream's
+// buffer once a first record has filled it: the same status, value and columns taken.
+TEST_F(DataRead, RealFieldWorkedExamplesFromAFile) {
+    const std::string first = "first record\n";
+    for (const auto& c : real_field_cases) {
+        SCOPED_TRACE("field \"" + c.field + "\"");
+        connect(11, first + c.field + (c.field.size() == static_cast<std::size_t>(c.w) ? "#" : ""));
+        ASSERT_EQ(s_rsle(&skip_read), 0);
+        ASSERT_EQ(e_rsle(), 0);
+        ASSERT_EQ(s_rsfe(&data_read), 0);
+        float item = untouched;
+        EXPECT_EQ(rd_F(reinterpret_cast<char*>(&item), c.w, c.d, 4), c.result);
+        EXPECT_EQ(bits(item), c.value ? bits_of(c.value) : bits(untouched));
+        if (c.columns >= 0) {
+            EXPECT_EQ(std::ftell(f__cf), static_cast<long>(first.size()) + c.columns);
+        }
+        std::clearerr(f__cf);
+        e_rsfe();
+    }
+}
+
+// Thousands of records whose fields take every shape the data have (points anywhere or none,
+// signs, more than eight characters, exponents, blanks inside), so that fields lie across the
+// ends of the stream's buffer too: every value must be the single-precision rounding of its text.
+TEST_F(DataRead, FieldsOfEveryShapeAcrossTheStreamBuffer) {
+    const char* const shapes[] = {"%10.4f", "%10.1f", "%10.0f", "%+10.6f", "%-10.3f",
+                                  "%10.2e", "%10.7f", "%10.5f", "%10.9f",  "%9.3f "};
+    std::string content;
+    std::vector<std::string> texts;
+    std::uint32_t state = 12345;
+    for (int r = 0; r < 3000; ++r) {
+        std::string record;
+        for (int k = 0; k < 8; ++k) {
+            state = state * 1103515245 + 12345;
+            const double v = (static_cast<double>(state >> 8) / (1 << 24) - 0.5) * 100.0 /
+                             static_cast<double>(1 + (state & 0xF) * (state & 0xF));
+            char text[32];
+            std::snprintf(text, sizeof text, shapes[(r + k) % 10], v);
+            record += std::string(text).substr(0, 10);
+            texts.push_back(record.substr(record.size() - 10));
+        }
+        content += record + "\n";
+    }
+    connect(11, content);
+    for (std::size_t first = 0; first < texts.size(); first += 8) {
+        const Statement s = read_data();
+        ASSERT_EQ(s.end, 0);
+        for (std::size_t k = 0; k < 8; ++k) {
+            std::string text = texts[first + k];
+            std::erase(text, ' ');
+            const bool has_point = text.find_first_of(".e") != std::string::npos;
+            const std::string decimal = has_point ? text : text + "e-4";
+            const float held = static_cast<float>(std::strtod(decimal.c_str(), nullptr));
+            EXPECT_EQ(bits(s.values[k]), bits(held == 0 ? 0.0f : held)) << texts[first + k];
+        }
+    }
 }
 
 TEST_F(DataRead, UnexpectedCharacterIsHandedBackWhenAskedFor) {

@@ -3,6 +3,7 @@
 #include "layer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,22 @@ TEST_F(TableRecord, EachStatementStartsAnEmptyRecord) {
     write_record({0.005f, 1.0f});
     EXPECT_EQ(file_after_close(), "164.995,   -12.346,   245.678,    -0.500\n"
                                   "  0.005,     1.000,\n");
+}
+
+// A record longer than the record buffer's first area: the fields keep going in one piece
+// while there is room, and the buffer grows where there is not.
+TEST_F(TableRecord, RecordBeyondTheBuffersFirstArea) {
+    std::vector<float> items;
+    std::string expected;
+    for (int k = 0; k < 40; ++k) {
+        const float v = static_cast<float>(k * k) * -1.37f + 0.5f;
+        items.push_back(v);
+        char text[32];
+        std::snprintf(text, sizeof text, "%16.3f", static_cast<double>(v));
+        expected += text;
+    }
+    write_record(items, "(40F16.3)");
+    EXPECT_EQ(file_after_close(), expected + "\n");
 }
 
 TEST_F(TableRecord, AnyLiteralDelimiterGivesTheSameRecord) {

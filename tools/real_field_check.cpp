@@ -226,14 +226,21 @@ outcome through_hook(columns c) {
 
 // The field through a unit's stream and the formatted read's own column fetch, the path of every
 // sample in a run. The bytes are put at the end of a memory stream, so that it ends right after
-// them.
+// them. Two streams share the memory: on the unbuffered one the editor fetches column by column;
+// on the buffered one, once a byte before the field has been read, the buffer holds the field
+// and the editor takes it from there in one piece where it can.
 char memory[64];
+std::FILE* buffered_stream;
+std::FILE* unbuffered_stream;
 int (*stream_fetch)();
 
-outcome through_stream(const std::string& bytes) {
+outcome through_stream(const std::string& bytes, bool buffered) {
     const long start = static_cast<long>(sizeof memory - bytes.size());
     std::memcpy(memory + start, bytes.data(), bytes.size());
-    std::fseek(f__cf, start, SEEK_SET);
+    memory[start - 1] = '\n';
+    f__cf = f__curunit->stream = buffered ? buffered_stream : unbuffered_stream;
+    std::fseek(f__cf, buffered ? start - 1 : start, SEEK_SET);
+    if (buffered) std::fgetc(f__cf);
     f__curunit->at_end = 0;
     f__getn = stream_fetch;
     float item;
@@ -247,10 +254,17 @@ outcome through_stream(const std::string& bytes) {
 void connect_memory_stream() {
     f_init();
     unit_rec& u = f__units[11];
-    u.stream = fmemopen(memory, sizeof memory, "r");
+    buffered_stream = fmemopen(memory, sizeof memory, "r");
+    unbuffered_stream = fmemopen(memory, sizeof memory, "r");
+    if (!buffered_stream || !unbuffered_stream ||
+        std::setvbuf(unbuffered_stream, nullptr, _IONBF, 0) != 0) {
+        std::fputs("cannot open the memory streams\n", stderr);
+        std::exit(2);
+    }
+    u.stream = buffered_stream;
     u.formatted = 1;
     static const cilist start{1, 11, 1, "(E10.4)", 0};
-    if (!u.stream || s_rsfe(&start) != 0) {
+    if (s_rsfe(&start) != 0) {
         std::fputs("cannot start a formatted read on a memory stream\n", stderr);
         std::exit(2);
     }
@@ -339,10 +353,12 @@ void check(const std::string& s, const placement& p, tally& t) {
     // The CR of a CR LF is consumed once the line end has been fetched.
     const bool line_end_met = want.calls > want.pos;
     const int want_pos = want.pos + (p.cr && line_end_met ? 1 : 0);
-    const outcome got = through_stream(bytes);
-    if (got.status != want.status || got.bits != want.bits ||
-        (want.status == 0 && got.pos != want_pos) || (p.after == BEYOND_FIELD && got.pos > W))
-        report(t, "stream", p, bytes, want, got);
+    for (const bool buffered : {false, true}) {
+        const outcome got = through_stream(bytes, buffered);
+        if (got.status != want.status || got.bits != want.bits ||
+            (want.status == 0 && got.pos != want_pos) || (p.after == BEYOND_FIELD && got.pos > W))
+            report(t, buffered ? "buffered stream" : "stream", p, bytes, want, got);
+    }
 }
 
 // Every string of length `shortest` to n over the alphabet, in every placement (right-aligned
@@ -376,7 +392,8 @@ tally pass(const char* title, const std::string& alphabet, int shortest, int n,
                 alphabet[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
         }
     }
-    std::printf("  %lld fields, each through the fetch hook and the stream: %lld values, %lld "
+    std::printf("  %lld fields, each through the fetch hook and the stream (two ways): %lld "
+                "values, %lld "
                 "zeros, %lld error 115, %lld end of stream; %lld mismatches\n",
                 t.cases, t.ok, t.zero, t.error, t.ended, t.mismatches);
     return t;
