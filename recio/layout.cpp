@@ -100,23 +100,25 @@ struct compiler {
 
     // A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
     bool field() {
-        const char letter = c;
-        const bool text_field = letter == 'A' || letter == 'a';
-        const bool fixed = letter == 'F' || letter == 'f';
-        if (!text_field && !fixed && letter != 'E' && letter != 'e') return false;
+        std::int32_t op;
+        switch (c) {
+        case 'A':
+        case 'a': op = op_text; break;
+        case 'E':
+        case 'e': op = op_exponent; break;
+        case 'F':
+        case 'f': op = op_fixed; break;
+        default: return false;
+        }
         next();
         std::int32_t w;
         if (!number(w)) return false;
-        if (text_field) {
-            emit(op_text, w);
-            return true;
-        }
         std::int32_t d = 0;
-        if (c == '.') {
+        if (op != op_text && c == '.') {
             next();
             if (!number(d)) return false;
         }
-        emit(fixed ? op_fixed : op_exponent, w, d);
+        emit(op, w, d);
         return true;
     }
 
