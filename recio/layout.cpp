@@ -2,6 +2,8 @@
 // start, and the walk that hands each item to the field that takes it.
 #include "fio.h"
 
+#include <iterator>
+
 syl f__syl[SYLMX];
 std::int32_t f__pc, f__parenlvl, f__revloc;
 std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
@@ -26,80 +28,97 @@ bool is_digit(char c) {
 bool is_delimiter(char c) {
     return c == '\x02' || c == '\'' || c == '"';
 }
-bool is_field_letter(char c) {
-    return c == 'A' || c == 'a' || c == 'E' || c == 'e' || c == 'F' || c == 'f';
+
+[[noreturn]] void too_complicated(const char* text) {
+    std::fputs("format too complicated:\n", stderr);
+    sig_die(text, 1);
 }
 
 // The compiler's state while it runs, in locals rather than in the layer's variables, since
-// it runs at every formatted statement; pars_f hands the results over at the end.
+// it runs at every formatted statement; pars_f hands the results over at the end. The
+// character under the cursor is kept apart from the text: a store of an operation may alias
+// any character, so a read through the cursor would be repeated after every store.
 struct compiler {
     const char* text;
     const char* s = text;
-    std::int32_t pc = 0;
+    char c = *s;
+    syl* out = f__syl;
     std::int32_t depth = 0;
     std::int32_t revloc = 0;
 
-    syl& emit(std::int32_t op, std::int32_t p1) {
-        if (pc >= SYLMX) {
-            std::fputs("format too complicated:\n", stderr);
-            sig_die(text, 1);
-        }
-        syl& o = f__syl[pc++];
-        o.op = op;
-        o.p1 = p1;
-        o.p2.i[0] = 0;
-        return o;
+    std::int32_t pc() const { return static_cast<std::int32_t>(out - f__syl); }
+
+    syl& emit(std::int32_t op, std::int32_t p1, std::int32_t p2 = 0) {
+        if (out == std::end(f__syl)) too_complicated(text);
+        *out = syl{op, p1, {{p2, 0}}};
+        return *out++;
     }
 
+    // Outside literals blanks do not count, so the cursor never rests on one there.
     void skip_blanks() {
-        while (*s == ' ')
-            ++s;
+        while (c == ' ')
+            c = *++s;
+    }
+    void next() {
+        c = *++s;
+        skip_blanks();
     }
 
-    // Decimal digits, blanks among them ignored; false when there is no digit.
+    // Decimal digits, blanks among them ignored; false when there is none, or when the number
+    // grows too large.
     bool number(std::int32_t& n) {
-        skip_blanks();
-        if (!is_digit(*s)) return false;
-        n = 0;
-        for (; is_digit(*s) || *s == ' '; ++s) {
-            if (*s == ' ') continue;
-            if (n > 99999999) return false;
-            n = n * 10 + (*s - '0');
+        if (!is_digit(c)) return false;
+        n = c - '0';
+        for (;;) {
+            c = *++s;
+            if (is_digit(c)) {
+                if (n > 99999999) return false;
+                n = n * 10 + (c - '0');
+            } else if (c != ' ') {
+                return true;
+            }
         }
-        return true;
     }
 
     // A delimited literal; two delimiters in a row stand for one.
     bool literal() {
         emit(op_literal, 0).p2.s = s;
-        const char delimiter = *s++;
+        const char delimiter = c;
         for (;;) {
-            if (!*s) {
+            const char x = *++s;
+            if (!x) {
                 err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
                 return false;
             }
-            if (*s++ != delimiter) continue;
-            if (*s != delimiter) return true;
+            if (x != delimiter) continue;
+            if (s[1] != delimiter) break;
             ++s;
         }
+        next();
+        return true;
     }
 
     // A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
     bool field() {
-        const char letter = *s++;
-        std::int32_t w = 0;
-        std::int32_t d = 0;
-        if (!number(w)) return false;
-        if (letter == 'A' || letter == 'a') {
-            emit(op_text, w);
-            return true;
+        std::int32_t op;
+        switch (c) {
+        case 'A':
+        case 'a': op = op_text; break;
+        case 'E':
+        case 'e': op = op_exponent; break;
+        case 'F':
+        case 'f': op = op_fixed; break;
+        default: return false;
         }
-        skip_blanks();
-        if (*s == '.') {
-            ++s;
+        next();
+        std::int32_t w;
+        if (!number(w)) return false;
+        std::int32_t d = 0;
+        if (op != op_text && c == '.') {
+            next();
             if (!number(d)) return false;
         }
-        emit(letter == 'F' || letter == 'f' ? op_fixed : op_exponent, w).p2.i[0] = d;
+        emit(op, w, d);
         return true;
     }
 
@@ -109,109 +128,111 @@ struct compiler {
     bool run() {
         std::int32_t repeat_index = 0;
         skip_blanks();
-        if (*s != '(') return false;
+        if (c != '(') return false;
         for (;;) {
             // A list opens.
-            ++s;
             if (depth == 1) revloc = repeat_index;
             if (++depth > MAX_DEPTH) return false;
             emit(op_group_open, repeat_index);
+            next();
             for (;;) {
                 // An item.
-                skip_blanks();
-                if (is_delimiter(*s)) {
+                if (is_delimiter(c)) {
                     if (!literal()) return false;
                 } else {
                     std::int32_t count = 1;
-                    if (is_digit(*s) && !number(count)) return false;
-                    repeat_index = pc;
+                    if (is_digit(c) && !number(count)) return false;
+                    repeat_index = pc();
                     emit(op_repeat, count);
-                    skip_blanks();
-                    if (*s == '(') break;
-                    if (!is_field_letter(*s) || !field()) return false;
+                    if (c == '(') break;
+                    if (!field()) return false;
                 }
-                // What follows the item, closing as many lists as end here.
+                // What follows the item, closing as many lists as end here. Nothing after the
+                // final ")" is read.
                 for (;;) {
-                    skip_blanks();
-                    if (*s == ',') {
-                        ++s;
+                    if (c == ',') {
+                        next();
                         break;
                     }
-                    if (*s != ')') return false;
-                    ++s;
+                    if (c != ')') return false;
                     if (--depth == 0) {
+                        ++s;
                         emit(op_layout_end, revloc);
                         return true;
                     }
                     emit(op_group_close, 0);
+                    next();
                 }
             }
         }
     }
 };
 
-// The walk for one item, or for the end of the statement when ptr is null. The walk state is
-// kept in locals between the hook calls, which may look at it.
-inline std::int32_t walk(char* ptr, std::int32_t len) {
-    bool reverted = false;
-    std::int32_t pc = f__pc;
+// The walk state lives in locals between the hook calls, which may look at it; this puts it
+// back into the layer's variables.
+void keep(const syl* p, std::int32_t cp, std::int32_t rp) {
+    f__pc = static_cast<std::int32_t>(p - f__syl);
+    f__cp = cp;
+    f__rp = rp;
+}
+
+// Walks from f__pc over the operations that take no item, carrying out the literals on the
+// way, and stops at the next field with items left or at the layout end.
+const syl* to_field() {
+    const syl* p = f__syl + f__pc;
     std::int32_t cp = f__cp;
     std::int32_t rp = f__rp;
-    auto store = [&] {
-        f__pc = pc;
-        f__cp = cp;
-        f__rp = rp;
-    };
-    for (;;) {
-        const syl* p = &f__syl[pc];
+    for (;; ++p) {
         switch (p->op) {
-        case op_group_open:
-            f__ret[++rp] = p->p1;
-            ++pc;
-            break;
-        case op_repeat:
-            f__cnt[++cp] = p->p1;
-            ++pc;
-            break;
+        case op_group_open: f__ret[++rp] = p->p1; break;
+        case op_repeat: f__cnt[++cp] = p->p1; break;
         case op_literal:
-            store();
+            keep(p, cp, rp);
             (*f__doned)(p);
-            ++pc;
             break;
         case op_group_close:
+            // Another round goes on after the group's repeat count, at the group's own open.
             if (--f__cnt[cp] > 0) {
-                pc = f__ret[rp--] + 1;
+                p = f__syl + f__ret[rp--];
             } else {
                 --cp;
                 --rp;
-                ++pc;
             }
             break;
-        case op_layout_end:
-            cp = rp = 0;
-            pc = p->p1;
-            store();
-            if (!ptr) return (*f__doend)();
-            // From the reversion point on, a layout without a field could never take the item.
-            if (reverted) return err__fl(f__elist->err, 100, "fmt");
-            reverted = true;
-            if (std::int32_t n = (*f__dorevert)()) return n;
-            break;
-        default: {
-            if (f__cnt[cp] <= 0) {
-                --cp;
-                ++pc;
-                break;
+        case op_layout_end: keep(p, cp, rp); return p;
+        default:
+            if (f__cnt[cp] > 0) {
+                keep(p, cp, rp);
+                return p;
             }
-            store();
+            --cp;
+        }
+    }
+}
+
+// At the layout end both stacks empty and the walk goes back to the reversion point.
+void restart(const syl* end) {
+    f__cp = f__rp = 0;
+    f__pc = end->p1;
+}
+
+// The walk for one item, or for the end of the statement when ptr is null.
+inline std::int32_t walk(char* ptr, std::int32_t len) {
+    for (bool reverted = false;; reverted = true) {
+        const syl* p = to_field();
+        if (p->op != op_layout_end) {
             if (!ptr) return (*f__doend)();
-            --f__cnt[cp];
+            --f__cnt[f__cp];
             const int n = (*f__doed)(p, ptr, len);
             if (n > 0) return err__fl(f__elist->err, n, "fmt");
             if (n < 0) return err__fl(f__elist->end, -1, "fmt");
             return 0;
         }
-        }
+        restart(p);
+        if (!ptr) return (*f__doend)();
+        // From the reversion point on, a layout without a field could never take the item.
+        if (reverted) return err__fl(f__elist->err, 100, "fmt");
+        if (std::int32_t n = (*f__dorevert)()) return n;
     }
 }
 
@@ -241,7 +262,7 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
 int pars_f(const char* s) {
     compiler c{s};
     const bool compiled = c.run();
-    f__pc = c.pc;
+    f__pc = c.pc();
     f__parenlvl = c.depth;
     f__revloc = c.revloc;
     if (!compiled) return -1;

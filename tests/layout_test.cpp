@@ -16,6 +16,13 @@ struct Op {
     int literal_at = -1; // index of the literal's opening delimiter in the layout text
 };
 
+// The same operations with the literal found elsewhere in the text.
+std::vector<Op> with_literal_at(std::vector<Op> ops, int at) {
+    for (Op& op : ops)
+        if (op.code == op_literal) op.literal_at = at;
+    return ops;
+}
+
 struct Compiled {
     const char* text;
     std::vector<Op> ops;
@@ -39,6 +46,7 @@ const Compiled compiled[] = {
     // Blanks between items and inside numbers do not count; nothing after the final ")" is read.
     {"(A 80) and more", a80, 0, 6},
     {"( 8E1 0.4 )", e10, 0, 11},
+    {"  ( F 7 . 3 , 3 ( ' , ' , F 1 0 . 3 ) ) after", with_literal_at(row, 18), 3, 39},
 };
 
 } // namespace
@@ -72,6 +80,38 @@ TEST_F(LayoutCompiler, CompilesTheProgramsLayouts) {
             }
         }
     }
+}
+
+// Nothing of an operation compiled before into the same place remains: the exponent-form field
+// has no exponent digit count where a literal kept its pointer.
+TEST_F(LayoutCompiler, EveryOperationIsWrittenWhole) {
+    ASSERT_EQ(pars_f("('x','y')"), 0);
+    ASSERT_EQ(pars_f("(E10.4)"), 0);
+    ASSERT_EQ(f__syl[2].op, op_exponent);
+    EXPECT_EQ(f__syl[2].p2.i[1], 0);
+}
+
+// A list nests at most eight deep, the outer one included.
+TEST_F(LayoutCompiler, NestingLimit) {
+    EXPECT_EQ(pars_f("(((((((((A1)))))))))"), -1);
+    ASSERT_EQ(pars_f("((((((((A1))))))))"), 0);
+    EXPECT_EQ(f__pc, 25);
+    EXPECT_EQ(f__revloc, 1);
+}
+
+TEST_F(LayoutCompiler, ThreeHundredOperationsAtMost) {
+    // The outer list, the repeat count and the text field of each item, and the layout end.
+    const auto fields = [](int n) {
+        std::string text = "(A1";
+        for (int k = 1; k < n; ++k)
+            text += ",A1";
+        return text + ")";
+    };
+    ASSERT_EQ(pars_f(fields(149).c_str()), 0);
+    EXPECT_EQ(f__pc, 300);
+    EXPECT_EQ(f__syl[299].op, op_layout_end);
+    const std::string text = fields(150);
+    EXPECT_DEATH(pars_f(text.c_str()), "^format too complicated:\n\\(A1,A1,.*,A1\\)\n$");
 }
 
 TEST_F(LayoutCompiler, RejectsInvalidLayouts) {
@@ -134,6 +174,8 @@ TEST_F(LayoutWalk, LiteralsByEveryDelimiter) {
          "a\x02"
          "b  2.5\n"},
         {"('''''')", {}, "''\n"},
+        // Blanks inside a literal are its own characters.
+        {"(' a ',F5.1)", {2.5f}, " a   2.5\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -145,6 +187,27 @@ TEST_F(LayoutWalk, LiteralsByEveryDelimiter) {
 // before the fourth field.
 TEST_F(LayoutWalk, ThreeItemsEndTheRowWithAComma) {
     EXPECT_EQ(write_record(row_layout, {0.0f, 1.5f, 2.5f}), "  0.000,     1.500,     2.500,\n");
+}
+
+// Items beyond the last field end the record and go on from the reversion point: the repeat
+// count of the last group in the outer list, or the start without a group.
+TEST_F(LayoutWalk, ItemsBeyondTheLastFieldRevert) {
+    EXPECT_EQ(write_record("(F5.1)", {1.5f, 2.5f}), "  1.5\n  2.5\n");
+    EXPECT_EQ(write_record("(F4.1,2(F5.1))", {1.5f, 2.5f, 3.5f, 4.5f, 5.5f}),
+              " 1.5  2.5  3.5\n  4.5  5.5\n");
+}
+
+// Once reverted, a layout without a field meets its end again with the item still in hand.
+TEST_F(LayoutWalk, LayoutWithoutAFieldCannotTakeAnItem) {
+    connect(11, "", "unknown");
+    const cilist c{1, 11, 0, "('x')", 0};
+    ASSERT_EQ(s_wsfe(&c), 0);
+    const std::int32_t one = 1;
+    float item = 1.0f;
+    EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 100);
+    EXPECT_EQ(f__pc, 0);
+    EXPECT_EQ(f__cp, 0);
+    EXPECT_EQ(f__rp, 0);
 }
 
 TEST_F(LayoutWalk, TableRowWalksTheGroupThreeTimes) {
