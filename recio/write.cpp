@@ -183,11 +183,13 @@ bool rounds_to_zero(std::string_view text) {
 // order (put_lanes).
 struct ShortScale {
     double scale;       // 10^d
-    double limit;       // 10^(4+d) - 1/2: below it the scaled value rounds to less than 10^(4+d)
     double thousandths; // 10^(3-d)
 };
-constexpr ShortScale short_scales[] = {
-    {1, 9999.5, 1000}, {10, 99999.5, 100}, {100, 999999.5, 10}, {1000, 9999999.5, 1}};
+constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
+
+// The room that a short field needs in the record buffer: NARROW, and 3 more where the word of
+// an F16.0 field starts in column 11.
+constexpr std::int32_t SHORT_ROOM = NARROW + 3;
 
 // The lanes that the digits leave zero, by the count of blank lanes and the sign (index
 // lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
@@ -236,17 +238,19 @@ void put_lanes(char* p, std::uint64_t lanes) {
 // m is the magnitude in thousandths, rounded to d digits, below 10^7. Lane 0 of the word falls
 // on column w - 5 - d of the field, which may lie before the field.
 void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::int32_t d) {
+    char* const field = f__buf + f__recpos;
+    f__recpos += w;
+    const std::int32_t offset = w - 5 - d;
+    const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
     const std::uint32_t whole = m / 1000;
     // whole | (m - 1000 whole) << 32, written as in digit_lanes.
     const std::uint64_t digits =
         digit_lanes((std::uint64_t{m} << 32) + whole * (1 - (std::uint64_t{1000} << 32)));
     // Lane 3, the units, is always written.
-    std::int32_t lead = std::countr_zero(digits | std::uint64_t{1} << 24) >> 3;
-    const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
-    const std::int32_t offset = w - 5 - d;
-    const std::int32_t first = offset + lead - static_cast<std::int32_t>(minus);
-    char* const field = f__buf + f__recpos;
-    f__recpos += w;
+    std::size_t lead =
+        static_cast<std::size_t>(std::countr_zero(digits | std::uint64_t{1} << 24)) >> 3;
+    const std::int32_t first =
+        offset + static_cast<std::int32_t>(lead) - static_cast<std::int32_t>(minus);
     if (first < 0) {
         if (m >= 1000 || first != -1) {
             std::memset(field, '*', NARROW);
@@ -254,7 +258,7 @@ void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::i
         }
         lead = 4; // "0." loses its "0" when that is what makes it fit
     }
-    const auto index = static_cast<std::size_t>(lead) + 8 * minus;
+    const std::size_t index = lead + 8 * std::size_t{minus};
     const std::uint64_t text = digits | text_lanes[index];
     // Where the field is wider than the word, the word goes after blanks and the edge character;
     // otherwise the lanes before the field are blanks and are shifted out. Characters past the
@@ -275,7 +279,7 @@ void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::i
 // and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     if (len == static_cast<std::int32_t>(sizeof(float)) && static_cast<std::uint32_t>(d) <= 3 &&
-        static_cast<std::uint32_t>(w - 1) < NARROW && f__recpos + NARROW <= f__buflen &&
+        static_cast<std::uint32_t>(w - 1) < NARROW && f__recpos + SHORT_ROOM <= f__buflen &&
         !f__cplus) {
         std::uint32_t bits;
         std::memcpy(&bits, ptr, sizeof bits);
@@ -283,10 +287,11 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
         std::memcpy(&f, ptr, sizeof f);
         const ShortScale& s = short_scales[d];
         // Exact: 24 bits of the item and 10 of 10^3 at most; so is the rounding to an integer
-        // by adding and taking away 2^52, which takes exact halves to even as "%#.*f" does.
+        // by adding and taking away 2^52, which takes exact halves to even as "%#.*f" does. A
+        // value too large for that, or not finite, fails the test on m.
         const double scaled = std::fabs(static_cast<double>(f)) * s.scale;
-        if (scaled < s.limit) {
-            const double m = ((scaled + 0x1p52) - 0x1p52) * s.thousandths;
+        const double m = ((scaled + 0x1p52) - 0x1p52) * s.thousandths;
+        if (m < 1e7) {
             wrt_F_short(static_cast<std::uint32_t>(m), bits >> 31, w, d);
             return 0;
         }

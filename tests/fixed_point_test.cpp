@@ -289,4 +289,28 @@ TEST(FixedPointMatchesLibrary, EveryShapeGivesThePinnedFields) {
     }
 }
 
+// A field at the very end of the record buffer, with no room to spare up to plenty: the same
+// text, and nothing written past the buffer (which a sanitizer build checks).
+TEST(FixedPointMatchesLibrary, AtTheEndOfTheRecordBuffer) {
+    f__putn = x_putc;
+    f__cplus = 0;
+    int mismatches = 0;
+    for (float v : {0.0f, -1234.567f, 5.5f, -0.25f, 12345.678f, 1e20f})
+        for (int d : {0, 3, 9})
+            for (int w = 1; w <= 16; ++w)
+                for (int spare = 0; spare <= 24; ++spare) {
+                    const std::int32_t start = f__buflen - w - spare;
+                    f__recpos = start;
+                    EXPECT_EQ(wrt_F(reinterpret_cast<const char*>(&v), w, d, sizeof v), 0);
+                    const std::string got(f__buf + start, static_cast<std::size_t>(w));
+                    const std::string want = reference(v, w, d);
+                    if (f__recpos != start + w || (got != want && ++mismatches <= 10))
+                        ADD_FAILURE()
+                            << "F" << w << "." << d << " of " << v << " with " << spare
+                            << " to spare: got \"" << got << "\", expected \"" << want << "\"";
+                }
+    f__recpos = 0;
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
