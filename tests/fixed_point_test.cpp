@@ -19,7 +19,7 @@ namespace {
 // The field as the C library's "%#.*f" of the magnitude and the field rules make it, with "+"
 // on a value without minus when plus is set.
 std::string reference(double x, int w, int d = 3, bool plus = false) {
-    static char text[700];
+    char text[400];
     std::snprintf(text, sizeof text, "%#.*f", d, std::fabs(x));
     std::string s = text;
     const bool minus = x < 0 && s.find_first_not_of("0.") != std::string::npos;
