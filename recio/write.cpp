@@ -3,6 +3,7 @@
 #include "fio.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -163,12 +164,10 @@ bool rounds_to_zero(std::string_view text) {
     return 0;
 }
 
-} // namespace
-
-// A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
-// a value that does not round to zero, the leading "0" left out only when that makes it fit,
-// and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
-int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+// Every field but the short ones: the digit pairs when the one-piece conditions hold, otherwise
+// the C library. Kept out of line like the wide path.
+[[gnu::noinline]] int wrt_F_rest(const char* ptr, std::int32_t w, std::int32_t d,
+                                 std::int32_t len) {
     if (len == static_cast<std::int32_t>(sizeof(float)) && d <= 9 && w > 0 && w <= NARROW &&
         f__recpos + NARROW <= f__buflen) {
         float f;
@@ -180,6 +179,129 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
         }
     }
     return wrt_F_wide(ptr, w, d, len);
+}
+
+// The short fields: d <= 3 and a magnitude below 10^4 after rounding, which is the whole table.
+// Their text is made all at once in the eight lanes (bytes) of one 64-bit word: lanes 0 to 3 hold
+// the whole part, lane 4 the point and lanes 5 to 7 the fraction in thousandths, so that the text
+// ends in lane 5 + d. Lane i is bits 8i to 8i + 7 and goes to the i-th byte in memory on any byte
+// order (put_lanes).
+struct ShortScale {
+    double scale;       // 10^d
+    double thousandths; // 10^(3-d)
+};
+constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
+
+// The room that a short field needs in the record buffer: NARROW, and 3 more where the word of
+// an F16.0 field starts in column 11.
+constexpr std::int32_t SHORT_ROOM = NARROW + 3;
+
+// The lanes that the digits leave zero, by the count of blank lanes and the sign (index
+// lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
+// others. A minus before lane 0 is the edge character, put just before the word.
+constexpr auto text_lanes = [] {
+    std::array<std::uint64_t, 16> patterns{};
+    for (std::size_t minus = 0; minus < 2; ++minus)
+        for (std::size_t lead = 0; lead <= 4; ++lead)
+            for (std::size_t lane = 0; lane < 8; ++lane) {
+                const std::uint64_t c = lane + 1 == lead && minus ? '-'
+                                        : lane < lead             ? ' '
+                                        : lane == 4               ? '.'
+                                                                  : '0';
+                patterns[lead + 8 * minus] |= c << (8 * lane);
+            }
+    return patterns;
+}();
+constexpr auto edge_character = [] {
+    std::array<char, 16> edges{};
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        edges[i] = i == 8 ? '-' : ' ';
+    return edges;
+}();
+
+// The digits of two four-digit halves a | b << 32, one per lane, the first digit in lane 0. Each
+// step splits every lane into quotient q and remainder by 100, then by 10; the reciprocal
+// multiplications (x * 5243 >> 19 is x / 100 below 43699, x * 103 >> 10 is x / 10 below 179)
+// keep every product inside its own lane. q | (x - 100 q) << 16 is written x << 16 + q (1 -
+// 100 << 16), which is the same number modulo 2^64 and saves instructions.
+std::uint64_t digit_lanes(std::uint64_t v) {
+    const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;
+    v = (v << 16) + hundreds * (1 - (std::uint64_t{100} << 16));
+    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
+    return (v << 8) + tens * (1 - (std::uint64_t{10} << 8));
+}
+
+void put_lanes(char* p, std::uint64_t lanes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &lanes, sizeof lanes);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            p[i] = static_cast<char>(lanes >> (8 * i));
+    }
+}
+
+// m is the magnitude in thousandths, rounded to d digits, below 10^7. Lane 0 of the word falls
+// on column w - 5 - d of the field, which may lie before the field.
+void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::int32_t d) {
+    char* const field = f__buf + f__recpos;
+    f__recpos += w;
+    const std::int32_t offset = w - 5 - d;
+    const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
+    const std::uint32_t whole = m / 1000;
+    // whole | (m - 1000 whole) << 32, written as in digit_lanes.
+    const std::uint64_t digits =
+        digit_lanes((std::uint64_t{m} << 32) + whole * (1 - (std::uint64_t{1000} << 32)));
+    // Lane 3, the units, is always written.
+    std::size_t lead =
+        static_cast<std::size_t>(std::countr_zero(digits | std::uint64_t{1} << 24)) >> 3;
+    const std::int32_t first =
+        offset + static_cast<std::int32_t>(lead) - static_cast<std::int32_t>(minus);
+    if (first < 0) {
+        if (m >= 1000 || first != -1) {
+            std::memset(field, '*', NARROW);
+            return;
+        }
+        lead = 4; // "0." loses its "0" when that is what makes it fit
+    }
+    const std::size_t index = lead + 8 * std::size_t{minus};
+    const std::uint64_t text = digits | text_lanes[index];
+    // Where the field is wider than the word, the word goes after blanks and the edge character;
+    // otherwise the lanes before the field are blanks and are shifted out. Characters past the
+    // field lie in the buffer's spare room and are overwritten by what follows.
+    if (offset > 0) {
+        std::memset(field, ' ', NARROW);
+        field[offset - 1] = edge_character[index];
+        put_lanes(field + offset, text);
+    } else {
+        put_lanes(field, text >> (-8 * offset));
+    }
+}
+
+} // namespace
+
+// A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
+// a value that does not round to zero, the leading "0" left out only when that makes it fit,
+// and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
+int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (len == static_cast<std::int32_t>(sizeof(float)) && static_cast<std::uint32_t>(d) <= 3 &&
+        static_cast<std::uint32_t>(w - 1) < NARROW && f__recpos + SHORT_ROOM <= f__buflen &&
+        !f__cplus) {
+        std::uint32_t bits;
+        std::memcpy(&bits, ptr, sizeof bits);
+        float f;
+        std::memcpy(&f, ptr, sizeof f);
+        const ShortScale& s = short_scales[d];
+        // Exact: 24 bits of the item and 10 of 10^3 at most; so is the rounding to an integer
+        // by adding and taking away 2^52, which takes exact halves to even as "%#.*f" does. A
+        // value too large for that, or not finite, fails the test on m.
+        const double scaled = std::fabs(static_cast<double>(f)) * s.scale;
+        const double m = ((scaled + 0x1p52) - 0x1p52) * s.thousandths;
+        if (m < 1e7) {
+            wrt_F_short(static_cast<std::uint32_t>(m), bits >> 31, w, d);
+            return 0;
+        }
+    }
+    return wrt_F_rest(ptr, w, d, len);
 }
 
 namespace {
