@@ -28,82 +28,8 @@ int wrt_AP(const char* s) {
     }
 }
 
-constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr std::uint64_t whole_unit[] = {1,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
-
-// "00" to "99", for writing digits two at a time.
-constexpr auto digit_pairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-char* put_pair(char* p, std::uint32_t two_digits) {
-    p -= 2;
-    std::memcpy(p, &digit_pairs[2 * two_digits], 2);
-    return p;
-}
-
-// Every digit of v, at least one, written backwards from p.
-char* put_number(char* p, std::uint64_t v) {
-    for (; v >= 100; v /= 100)
-        p = put_pair(p, static_cast<std::uint32_t>(v % 100));
-    if (v >= 10) return put_pair(p, static_cast<std::uint32_t>(v));
-    *--p = static_cast<char>('0' + v);
-    return p;
-}
-
-// The fields short enough to be built in one piece.
+// The widest field built in one piece.
 constexpr std::int32_t NARROW = 16;
-
-// A field of a single-precision magnitude x, d <= 9 and 1 <= w <= NARROW, whose scaled value
-// x * 10^d lies below 2^52, with room for NARROW characters in the record buffer. That product is
-// exact in double precision (24 + 21 bits at most), so rounding it to an integer once, by adding
-// and taking away 2^52, gives the correctly rounded digits that "%#.*f" gives (exact halves go to
-// even). The whole part is x truncated, one more when the fraction rounds up to a whole unit. The
-// text is built right-aligned after blanks and copied whole into the record.
-void wrt_F_narrow(double x, bool minus, std::int32_t w, std::int32_t d) {
-    const auto n = static_cast<std::uint64_t>((x * pow10[d] + 0x1p52) - 0x1p52);
-    if (n == 0) minus = false; // a value that rounds to zero has no sign
-    const std::uint64_t unit = whole_unit[d];
-    auto whole = static_cast<std::uint64_t>(x);
-    std::uint64_t fraction = n - whole * unit;
-    if (fraction >= unit) {
-        ++whole;
-        fraction -= unit;
-    }
-    char text[3 * NARROW];
-    std::memset(text, ' ', sizeof text);
-    char* const end = text + 2 * NARROW;
-    // The fraction digits two at a time; an odd count leaves one digit over.
-    char* p = end;
-    auto digits = static_cast<std::uint32_t>(fraction);
-    for (std::int32_t k = d; k >= 2; k -= 2, digits /= 100)
-        p = put_pair(p, digits % 100);
-    if (d & 1) *--p = static_cast<char>('0' + digits);
-    *--p = '.';
-    p = put_number(p, whole);
-    const std::int32_t sign = minus || f__cplus;
-    const auto length = static_cast<std::int32_t>(end - p) + sign;
-    char* const field = f__buf + f__recpos;
-    f__recpos += w;
-    if (length > w && (*p != '0' || length - 1 != w)) {
-        std::memset(field, '*', static_cast<std::size_t>(w));
-        return;
-    }
-    if (length > w) *p++ = ' ';
-    if (minus)
-        *--p = '-';
-    else if (f__cplus)
-        *--p = '+';
-    // The copy is always NARROW characters; those past the field lie in the buffer's spare room
-    // and are overwritten by what follows.
-    std::memcpy(field, end - w, NARROW);
-}
 
 bool rounds_to_zero(std::string_view text) {
     for (char c : text)
@@ -111,9 +37,10 @@ bool rounds_to_zero(std::string_view text) {
     return true;
 }
 
-// Fields too wide for the one-piece path, double-precision items and values that are not
-// finite: the C library's "%#.*f" text, then the same field rules. Kept out of line, so that
-// the one-piece path saves no registers for it.
+// Every field but the short ones (wider fields, more fraction digits, values of 10^4 and more,
+// a "+" asked for, double-precision items, values that are not finite): the C library's "%#.*f"
+// text, then the same field rules. Kept out of line, so that the short path saves no registers
+// for it.
 [[gnu::noinline]] int wrt_F_wide(const char* ptr, std::int32_t w, std::int32_t d,
                                  std::int32_t len) {
     double x;
@@ -162,23 +89,6 @@ bool rounds_to_zero(std::string_view text) {
     for (; zeros_aside > 0; --zeros_aside)
         *field++ = '0';
     return 0;
-}
-
-// Every field but the short ones: the digit pairs when the one-piece conditions hold, otherwise
-// the C library. Kept out of line like the wide path.
-[[gnu::noinline]] int wrt_F_rest(const char* ptr, std::int32_t w, std::int32_t d,
-                                 std::int32_t len) {
-    if (len == static_cast<std::int32_t>(sizeof(float)) && d <= 9 && w > 0 && w <= NARROW &&
-        f__recpos + NARROW <= f__buflen) {
-        float f;
-        std::memcpy(&f, ptr, sizeof f);
-        const double x = std::fabs(static_cast<double>(f));
-        if (x * pow10[d] < 0x1p52) {
-            wrt_F_narrow(x, f < 0, w, d);
-            return 0;
-        }
-    }
-    return wrt_F_wide(ptr, w, d, len);
 }
 
 // The short fields: d <= 3 and a magnitude below 10^4 after rounding, which is the whole table.
@@ -301,7 +211,7 @@ int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
             return 0;
         }
     }
-    return wrt_F_rest(ptr, w, d, len);
+    return wrt_F_wide(ptr, w, d, len);
 }
 
 namespace {
