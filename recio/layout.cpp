@@ -100,16 +100,14 @@ struct compiler {
 
     // A field after its repeat count: "Aw", "Ew.d" or "Fw.d"; d is 0 without a point.
     bool field() {
-        std::int32_t op;
-        switch (c) {
-        case 'A':
-        case 'a': op = op_text; break;
-        case 'E':
-        case 'e': op = op_exponent; break;
-        case 'F':
-        case 'f': op = op_fixed; break;
-        default: return false;
-        }
+        // Setting the 0x20 bit makes the capital letters small and changes no other letter
+        // into one of these.
+        const char letter = static_cast<char>(c | 0x20);
+        const std::int32_t op = letter == 'f'   ? op_fixed
+                                : letter == 'e' ? op_exponent
+                                : letter == 'a' ? op_text
+                                                : 0;
+        if (!op) return false;
         next();
         std::int32_t w;
         if (!number(w)) return false;
