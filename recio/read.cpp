@@ -373,12 +373,15 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
     if (w <= 0 || d > 22 || span.end - span.begin < w) return false;
     const char* p = span.begin;
     const char* const end = p + w;
-    if (w >= 8) {
-        const std::uint64_t nonblank = load_bytes(p) ^ ones * ' ';
-        p += nonblank ? std::countr_zero(nonblank) / 8 : 8;
+    // The leading blanks, eight columns at a time where the field is that wide.
+    const std::uint64_t nonblank = w >= 8 ? load_bytes(p) ^ ones * ' ' : 0;
+    if (nonblank) {
+        p += std::countr_zero(nonblank) / 8;
+    } else {
+        while (p != end && *p == ' ')
+            ++p;
+        if (p == end) return false; // a blank field, which the column reader makes zero
     }
-    for (; *p == ' '; ++p)
-        if (p + 1 == end) return false;
     const bool minus = *p == '-';
     if (minus || *p == '+') ++p;
     std::uint64_t m;

@@ -321,6 +321,27 @@ TEST_F(DataRead, FieldsOfEveryShapeAcrossTheStreamBuffer) {
     }
 }
 
+// A blank field that ends exactly where the file and a full stream buffer end: the editor may
+// look at no byte beyond it.
+TEST_F(DataRead, BlankFieldAtTheEndOfAFullBuffer) {
+    std::string content;
+    for (int k = 0; k < 1023; ++k)
+        content += std::string(63, 'x') + "\n";
+    content += std::string(55, 'x') + "\n";
+    content += std::string(8, ' ');
+    ASSERT_EQ(content.size(), 65536u);
+    connect(11, content);
+    for (int k = 0; k < 1024; ++k) {
+        ASSERT_EQ(s_rsle(&skip_read), 0);
+        ASSERT_EQ(e_rsle(), 0);
+    }
+    const cilist narrow_read{0, 11, 1, "(E8.0)", 0};
+    ASSERT_EQ(s_rsfe(&narrow_read), 0);
+    float item = untouched;
+    EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), 4), 0);
+    EXPECT_EQ(bits(item), bits(0.0f));
+}
+
 TEST_F(DataRead, UnexpectedCharacterIsHandedBackWhenAskedFor) {
     const char* const records[] = {
         "12.5A     ",
