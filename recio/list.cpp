@@ -31,8 +31,7 @@ std::int32_t L_len;
 }
 
 void x_putc(int c) {
-    if (f__recpos >= f__buflen) f__bufadj(f__recpos, f__buflen);
-    f__buf[f__recpos++] = static_cast<char>(c);
+    *x_reserve(1) = static_cast<char>(c);
 }
 
 // Hands the record, with its final character if any, to the stream in one write. Returns 0,

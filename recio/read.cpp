@@ -1,5 +1,6 @@
-// Formatted record input and the empty list read. There is no input buffer: every column is
-// one byte taken from the unit's buffered stream, with one byte of push-back at the line end.
+// Formatted record input and the empty list read. There is no input buffer: the columns come
+// from the unit's buffered stream, one byte at a time with one byte of push-back at the line end,
+// or, for a real field of the usual shape, straight from the stream's buffer in one piece.
 #include "fio.h"
 #include "platform.h"
 
@@ -103,14 +104,19 @@ constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// m (at most 15 digits) times ten to the x (|x| <= 22): both are exact in double precision,
+// so one multiplication or division gives the correctly rounded value.
+double exact_decimal(std::uint64_t m, int x) {
+    return x < 0 ? static_cast<double>(m) / exact_pow10[-x]
+                 : static_cast<double>(m) * exact_pow10[x];
+}
+
 // The nd digits (the first 19 as the number m, with their leading zeros, the others in tail)
-// times ten to the x, correctly rounded to double. With at most 15 digits and |x| <= 22 one
-// exact multiplication or division does it; the rest goes through the C library's conversion,
-// which is correctly rounded too.
+// times ten to the x, correctly rounded to double: exactly where that can be done, otherwise
+// through the C library's conversion, which is correctly rounded too.
 double decimal_value(std::uint64_t m, const char* tail, int nd, int x, bool minus) {
     if (nd <= 15 && x >= -22 && x <= 22) {
-        const double v = x < 0 ? static_cast<double>(m) / exact_pow10[-x]
-                               : static_cast<double>(m) * exact_pow10[x];
+        const double v = exact_decimal(m, x);
         return minus ? -v : v;
     }
     char text[MAX_DIGITS + 16];
@@ -279,10 +285,6 @@ value:
     return 0;
 }
 
-} // namespace
-
-namespace {
-
 constexpr std::uint64_t ones = 0x0101010101010101;
 
 // Eight bytes as one word, the first byte lowest, whatever the machine's byte order.
@@ -363,10 +365,10 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
 
 // The shape nearly every sample has, read in one pass over the stream's buffer: blanks, an
 // optional sign, then digits with at most one point among them up to the last of the w
-// columns, at most 15 digits and at most 22 fraction digits, so that one exact division gives
-// the correctly rounded value. Anything else (a blank or an exponent after the number, a
-// comma, a line end within the field, a field that runs past the buffered bytes) is left to
-// the column-by-column reader, which starts from the same column since nothing was consumed.
+// columns, at most 15 digits and at most 22 fraction digits, which exact_decimal takes.
+// Anything else (a blank or an exponent after the number, a comma, a line end within the
+// field, a field that runs past the buffered bytes) is left to the column-by-column reader,
+// which starts from the same column since nothing was consumed.
 bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     if (f__getn != x_getc || f__curunit->at_end) return false;
     const byte_span span = stream_buffered(f__cf);
@@ -390,7 +392,7 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
                            ? plain_number_of_eight(p, end, d, m, fraction)
                            : plain_number(p, end, d, m, fraction);
     if (!plain) return false;
-    const double v = static_cast<double>(m) / exact_pow10[fraction];
+    const double v = exact_decimal(m, -fraction);
     store_real(ptr, len, minus && m ? -v : v);
     stream_skip(f__cf, end);
     return true;
