@@ -1,0 +1,79 @@
+#!/bin/sh
+# Converts three folders, one of them broken, with tools/convert-records run by the shell
+# given, and checks the tables, the report beside the failed table and the exit status
+# against the converter run by hand.
+# Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SAMPLE_FOLDER
+set -u
+shell=$1
+script=$2
+converter=$3
+sample=$4
+
+work=${TMPDIR:-/tmp}/convert_records_test.$$
+mkdir "$work" || exit 1
+trap 'rm -rf -- "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAILED: $1" >&2
+    failures=$((failures + 1))
+}
+
+# A short record, its last data record followed by one empty record.
+make_short_record() {
+    mkdir "$1"
+    for component in KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt; do
+        head -n 100 "$sample/$component" >"$1/$component"
+        echo >>"$1/$component"
+    done
+}
+
+# What the converter alone gives in a copy of the folder: the table and the error stream.
+convert_by_hand() {
+    mkdir "reference-$1"
+    cp "$1"/KPTv-* "reference-$1/"
+    # The shell's own word on an aborted converter is not part of the error stream.
+    { (cd "reference-$1" && echo table.csv | "$converter" >/dev/null 2>errors); } 2>/dev/null
+}
+
+mkdir full
+cp "$sample"/KPTv-* full/
+make_short_record short
+mkdir broken
+cp "$sample"/KPTv-N000.txt "$sample"/KPTv-N270.txt broken/
+echo 'left by an earlier run' >full/table.csv.err
+for folder in full short broken; do convert_by_hand "$folder"; done
+
+"$shell" "$script" -j 2 -c "$converter" full short broken >out 2>err
+status=$?
+[ "$status" -eq 1 ] || fail 'status 1 when a folder fails'
+[ ! -s out ] || fail 'nothing on the output'
+cmp -s full/table.csv reference-full/table.csv || fail 'the full record converted'
+cmp -s short/table.csv reference-short/table.csv || fail 'the short record converted'
+[ "$(wc -l <short/table.csv)" -eq 544 ] || fail 'the short table has 544 rows'
+[ ! -e full/table.csv.err ] || fail 'a stale report is removed'
+[ ! -e short/table.csv.err ] || fail 'no report for a clean run'
+[ ! -e broken/table.csv ] || fail 'no table for the broken record'
+cmp -s broken/table.csv.err reference-broken/errors || fail 'the report is the error stream'
+expected="convert-records: broken: $(head -n 1 reference-broken/errors) (report in broken/table.csv.err)"
+[ "$(cat err)" = "$expected" ] || fail 'one line names the failure'
+
+"$shell" "$script" -o out.csv -c "$converter" short >out 2>err
+status=$?
+[ "$status" -eq 0 ] || fail 'status 0 when all convert'
+[ ! -s out ] || fail 'nothing on the output when all convert'
+[ ! -s err ] || fail 'nothing on the error stream when all convert'
+cmp -s short/out.csv reference-short/table.csv || fail 'the table under the name given'
+
+"$shell" "$script" -h >out 2>err
+status=$?
+[ "$status" -eq 0 ] || fail 'status 0 for the usage text'
+head -n 1 out | grep -q '^Usage: convert-records' || fail 'the usage text'
+
+"$shell" "$script" -j 0 -c "$converter" short >out 2>err
+status=$?
+[ "$status" -eq 2 ] || fail 'status 2 for wrong usage'
+[ -s err ] || fail 'wrong usage is named'
+
+[ "$failures" -eq 0 ]
