@@ -65,7 +65,7 @@ bool first_letter_is(const char* text, char lower) {
 std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n,
                          const char* context = "open") {
     if (a->filelen >= f__buflen) f__bufadj(a->filelen, 0);
-    std::strcpy(f__buf, name);
+    std::memcpy(f__buf, name, std::strlen(name) + 1);
     b->name = f__buf;
     std::int32_t handed_back = err__fl(a->err, n, context);
     b->name = nullptr;
@@ -113,7 +113,7 @@ void g_char(const char* field, std::int32_t len, char* out) {
     while (n > 0 && field[n - 1] == ' ')
         --n;
     if (n > NAME_MAX_LEN - 1) n = NAME_MAX_LEN - 1;
-    std::memcpy(out, field, static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n > 0) std::memcpy(out, field, static_cast<std::size_t>(n));
     out[n > 0 ? n : 0] = '\0';
 }
 

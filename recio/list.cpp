@@ -100,7 +100,7 @@ void l_g(char* buf, double v) {
     buf[1] = v < 0 ? '-' : ' ';
     char* t = buf + 2;
     if (v == 0) {
-        std::strcpy(t, "0.");
+        std::memcpy(t, "0.", 3);
         return;
     }
     std::snprintf(t, 30, "%.9G", std::fabs(v));
@@ -109,7 +109,7 @@ void l_g(char* buf, double v) {
         std::memmove(e + 1, e, std::strlen(e) + 1);
         *e = '.';
     } else {
-        std::strcat(t, ".");
+        std::memcpy(t + std::strlen(t), ".", 2);
     }
 }
 

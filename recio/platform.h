@@ -11,26 +11,32 @@ inline int stream_getc(std::FILE* f) {
     return getc_unlocked(f);
 }
 
-// Where the C library's stream structure is known, the hot paths reach into the stream's own
-// buffer, under the same condition as its getc and putc macros: taking n bytes of the span is
-// n stream_getc calls, and a copy into the free room is n putc calls. Elsewhere the span is
-// empty and every write goes through the library.
+// Where the C library's stream structure is known (glibc, unless the build asks for the portable
+// streams), the hot paths reach into the stream's own buffer, under the same condition as its
+// getc and putc macros: taking n bytes of the span is n stream_getc calls, and a copy into the
+// free room is n putc calls. Elsewhere the span is empty and every write goes through the
+// library.
 struct byte_span {
     const char* begin;
     const char* end;
 };
 
+#if defined(__GLIBC__) && !defined(CDMG2CSV_PORTABLE_STREAMS)
+#define RECIO_GLIBC_STREAMS 1
+#endif
+
 inline byte_span stream_buffered(std::FILE* f) {
-#ifdef __GLIBC__
+#ifdef RECIO_GLIBC_STREAMS
     return {f->_IO_read_ptr, f->_IO_read_end};
 #else
+    (void)f;
     return {nullptr, nullptr};
 #endif
 }
 
 // Consumes the span up to `to`, a position within the last span of the stream.
 inline void stream_skip(std::FILE* f, const char* to) {
-#ifdef __GLIBC__
+#ifdef RECIO_GLIBC_STREAMS
     f->_IO_read_ptr = const_cast<char*>(to);
 #else
     (void)f, (void)to;
@@ -38,14 +44,16 @@ inline void stream_skip(std::FILE* f, const char* to) {
 }
 
 inline std::size_t stream_write(const char* p, std::size_t n, std::FILE* f) {
-#ifdef __GLIBC__
+#ifdef RECIO_GLIBC_STREAMS
     if (f->_IO_write_end - f->_IO_write_ptr >= static_cast<std::ptrdiff_t>(n)) {
         std::memcpy(f->_IO_write_ptr, p, n);
         f->_IO_write_ptr += n;
         return n;
     }
-#endif
     return fwrite_unlocked(p, 1, n, f);
+#else
+    return std::fwrite(p, 1, n, f);
+#endif
 }
 
 // 1 when the stream is connected to a terminal.

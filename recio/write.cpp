@@ -109,11 +109,11 @@ constexpr auto text_lanes = [] {
     for (std::size_t minus = 0; minus < 2; ++minus)
         for (std::size_t lead = 0; lead <= 4; ++lead)
             for (std::size_t lane = 0; lane < 8; ++lane) {
-                const std::uint64_t c = lane + 1 == lead && minus ? '-'
+                const unsigned char c = lane + 1 == lead && minus ? '-'
                                         : lane < lead             ? ' '
                                         : lane == 4               ? '.'
                                                                   : '0';
-                patterns[lead + 8 * minus] |= c << (8 * lane);
+                patterns[lead + 8 * minus] |= std::uint64_t{c} << (8 * lane);
             }
     return patterns;
 }();
