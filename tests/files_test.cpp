@@ -164,11 +164,13 @@ TEST_F(OpenClose, FileOnlyReadIsUnchanged) {
 
 TEST_F(OpenClose, FileNeverWrittenIsUnchanged) {
     const std::string content = "kept as it was\n";
-    for (const char* stat : {"old", "unknown"}) {
-        folder_.write("kept.csv", content);
-        ASSERT_EQ(open_unit(blank_padded("kept.csv"), stat), 0);
+    // A file once opened as "old" may not be opened otherwise: one file for each status.
+    for (const std::string stat : {"old", "unknown"}) {
+        const std::string name = "kept-" + stat + ".csv";
+        folder_.write(name, content);
+        ASSERT_EQ(open_unit(blank_padded(name), stat.c_str()), 0);
         EXPECT_EQ(close_unit(), 0);
-        EXPECT_EQ(folder_.read("kept.csv"), content) << stat;
+        EXPECT_EQ(folder_.read(name), content) << stat;
     }
 }
 

@@ -484,12 +484,13 @@ TEST(ConsoleName, ReadFromTheFirstLine) {
                              {"A header record 31", "B header record 31", "C header record 31"},
                              {2, 2, 2}));
         std::set<std::string> files = components;
+        const std::string lost = unconverted({2, 2, 2});
         if (c.name.empty()) {
             EXPECT_EQ(run.signal(), SIGABRT);
-            EXPECT_EQ(run.err, report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));
+            EXPECT_EQ(run.err, lost + report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));
         } else {
             EXPECT_EQ(run.exit_code(), 0);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, lost);
             files.insert(c.name);
         }
         EXPECT_EQ(files_in(dir), files);

@@ -54,6 +54,11 @@ std::string component(int data_records, const std::string& tag = "", double scal
 void write_components(const TempDir& dir, const std::string& n000, const std::string& n270,
                       const std::string& up);
 
+// The error stream's lines on the samples left out, for three files that hold the given numbers
+// of data records, each record ending with a line end, and whose samples past the table's last
+// row are not all zeros.
+std::string unconverted(const std::vector<int>& records);
+
 // The console transcript of a complete run up to the output prompt.
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,
