@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -187,6 +194,69 @@ TEST(ComponentPass, BadFieldBeyondTheCapacityIsStillFatal) {
     const Outcome run = run_with_first(component(4126, "A") + "12.5A\n");
     EXPECT_EQ(run.signal(), SIGABRT);
     EXPECT_EQ(run.err, report("fmt: read unexpected character", "(8E10.4)"));
+}
+
+// A folder in place of a component opens, but its first record cannot be read.
+TEST(ComponentPass, FolderInPlaceOfTheFileIsAReadFailure) {
+    TempDir dir;
+    write_components(dir, "", component(2, "B"), component(2, "C"));
+    std::filesystem::remove(dir.path() / "KPTv-N000.txt");
+    std::filesystem::create_directory(dir.path() / "KPTv-N000.txt");
+    const Outcome run = run_converter(dir, "out.csv\n");
+    EXPECT_EQ(run.signal(), SIGABRT);
+    EXPECT_EQ(run.err, report("read: " + std::string(std::strerror(EISDIR)), "list io"));
+    EXPECT_EQ(run.out, console_start);
+    EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+namespace {
+
+// Another process that writes `content` into the named pipe at `path` and closes it; it gives
+// up after ten seconds should nobody open the pipe.
+pid_t feed_pipe(const std::filesystem::path& path, const std::string& content) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    alarm(10);
+    const int fd = open(path.c_str(), O_WRONLY);
+    for (std::size_t done = 0; fd >= 0 && done < content.size();) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) _exit(1);
+        done += static_cast<std::size_t>(n);
+    }
+    _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+}
+
+} // namespace
+
+// A named pipe is only read, so the run sees its end when the writer closes it, and the run is
+// the same as over the plain file. A run that hangs is ended after ten seconds.
+TEST(ComponentPass, NamedPipeFedByAnotherProcess) {
+    const char* const names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+    const std::string files[] = {component(500, "A") + "\n", component(4, "B"),
+                                 component(600, "C")};
+    TempDir plain;
+    write_components(plain, files[0], files[1], files[2]);
+    const Outcome expected = run_converter(plain, "out.csv\n");
+    ASSERT_EQ(expected.exit_code(), 0);
+    for (int piped = 0; piped < 3; ++piped) {
+        SCOPED_TRACE(names[piped]);
+        TempDir dir;
+        write_components(dir, files[0], files[1], files[2]);
+        const std::filesystem::path pipe = dir.path() / names[piped];
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        const pid_t writer = feed_pipe(pipe, files[piped]);
+        RunOptions options;
+        options.time_limit = 10;
+        const Outcome run = run_converter(dir, "out.csv\n", options);
+        int written = 0;
+        waitpid(writer, &written, 0);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.out, expected.out);
+        EXPECT_EQ(run.err, expected.err);
+        EXPECT_EQ(dir.read("out.csv"), plain.read("out.csv"));
+    }
 }
 
 // The console up to the output prompt, for three files of 1000 data records each.

@@ -78,7 +78,8 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
-        dup2(e, 2);
+        dup2(options.combined ? o : e, 2);
+        if (options.time_limit) alarm(options.time_limit);
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(CDMG2CSV_BIN)};
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
