@@ -9,7 +9,7 @@ inline constexpr std::int32_t NAME_LEN = 80;
 void MAIN__();
 
 // Sample positions are 32-bit: record i (from 0) fills positions up to 8 * i + 8, so a
-// component holds fewer data records than this.
+// component holds at most this many data records.
 inline constexpr std::int32_t MAX_RECORDS = (INT32_MAX - 7) / 8;
 
 // What a component pass gives: the sample count, and the highest position it stored.

@@ -88,7 +88,8 @@ bool is_old_file(const char* name) {
     return name_identity(name, &id) && is_old(id);
 }
 
-// Writing to a file that was read as an input would destroy the input.
+// Writing to a file that was read as an input would destroy the input. A caller that asks for
+// failures gets the system's number for a file that exists.
 std::int32_t open_refused(const olist* a, unit_rec* b, const char* name) {
     if (a->err) return open_failed(a, b, name, EEXIST);
     name_for_report(a, b, name);
