@@ -143,7 +143,8 @@ TEST(ComponentPass, FileEndingInsideItsHeader) {
     }
     const Outcome run = run_with_first(header_records(31, "A"));
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.err, "KPTv-N000.txt: no samples for rows 1 to 8; they show 0.000\n" + others_lost);
+    EXPECT_EQ(run.err,
+              "KPTv-N000.txt: no samples for rows 1 to 8; they show 0.000\n" + others_lost);
     EXPECT_EQ(run.out, transcript_with_first(0));
 }
 

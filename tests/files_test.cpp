@@ -143,7 +143,8 @@ TEST_F(OpenClose, FileOpenedAsOldIsNeverOpenedForWriting) {
     ASSERT_EQ(open_unit(blank_padded("in.txt"), "old"), 0);
     EXPECT_EQ(close_unit(), 0);
     for (const char* name : {"in.txt", "./in.txt", "hard.txt", "soft.txt"}) {
-        for (const char* stat : {"unknown", "new", "scratch", "replace", static_cast<const char*>(nullptr)}) {
+        for (const char* stat :
+             {"unknown", "new", "scratch", "replace", static_cast<const char*>(nullptr)}) {
             SCOPED_TRACE(std::string(name) + " " + (stat ? stat : "(no status)"));
             EXPECT_EQ(open_unit(blank_padded(name), stat, 1), EEXIST);
             EXPECT_EQ(f__units[11].stream, nullptr);

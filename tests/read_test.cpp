@@ -4,8 +4,8 @@
 #include "layer.h"
 #include "support.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <csignal>
@@ -554,15 +554,16 @@ TEST_F(ReadFailureDeathTest, EndsTheRunWhereverTheStatementReads) {
          [] {
              read_data();
              read_data();
-         }, "(8E10.4)"},
-        {"at the start of a record", whole_record + "\n", [] {
+         },
+         "(8E10.4)"},
+        {"at the start of a record", whole_record + "\n",
+         [] {
              read_data();
              read_data();
          },
          "(8E10.4)"},
         {"after a CR", "    1.5000\r", [] { read_data(); }, "(8E10.4)"},
-        {"passing the rest of a record", whole_record + "   more", [] { read_data(); },
-         "(8E10.4)"},
+        {"passing the rest of a record", whole_record + "   more", [] { read_data(); }, "(8E10.4)"},
         {"in a text record", "KPTv hea", [] { read_text(); }, "(a80)"},
         {"in a skipped record", "partial", skip_record, "list io"},
     };
@@ -652,12 +653,13 @@ TEST_F(DataLoop, CountsStopBeforeThePositionsOverflow) {
 using DataLoopDeathTest = DataLoop;
 
 TEST_F(DataLoopDeathTest, OneRecordTooManyEndsTheRun) {
-    for (const std::string& beyond : {whole_record + "\n", std::string("\n"), std::string("    1.0000")}) {
+    for (const std::string& beyond :
+         {whole_record + "\n", std::string("\n"), std::string("    1.0000")}) {
         SCOPED_TRACE("record \"" + beyond + "\"");
         const std::string path = connect(11, whole_record + "\n" + beyond);
-        EXPECT_EXIT(read_data_records(samples, MAX_RECORDS - 1), ::testing::KilledBySignal(SIGABRT),
-                    exactly(report("read: too many data records", "unit 11 named " + path,
-                                   "(8E10.4)")));
+        EXPECT_EXIT(
+            read_data_records(samples, MAX_RECORDS - 1), ::testing::KilledBySignal(SIGABRT),
+            exactly(report("read: too many data records", "unit 11 named " + path, "(8E10.4)")));
         f_clos(&close_unit11);
     }
 }
