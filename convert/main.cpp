@@ -47,9 +47,13 @@ void MAIN__() {
     put_real(dt);
     e_wsle();
 
-    nt = read_component(infile1, x);
-    nt = read_component(infile2, y);
-    nt = read_component(infile3, z);
+    const component_counts n000 = read_component(infile1, x);
+    const component_counts n270 = read_component(infile2, y);
+    const component_counts up = read_component(infile3, z);
+    nt = up.nt;
+    warn_unconverted(infile1, x, n000.last, nt);
+    warn_unconverted(infile2, y, n270.last, nt);
+    warn_unconverted(infile3, z, up.last, nt);
 
     say("");
     say("Enter Output Acceleration File Name (CSV format)");

@@ -4,8 +4,6 @@
 
 #include "../recio/recio.h"
 
-#include <cstdio>
-
 namespace {
 
 const std::int32_t one = 1;
@@ -32,15 +30,38 @@ void echo_record() {
     e_wsle();
 }
 
-int trimmed_length(const char* name) {
-    int n = NAME_LEN;
-    while (n > 0 && name[n - 1] == ' ') --n;
-    return n;
-}
-
 } // namespace
 
-std::int32_t read_component(char* name, float* a) {
+// Records beyond the capacity are still read and decoded, so that a bad field is still found;
+// their values land in `beyond` and are not kept.
+data_counts read_data_records(float* a, std::int32_t i) {
+    float beyond = 0;
+    data_counts c{i, 1, 0, false};
+    for (;; ++c.i) {
+        c.in = 8 * c.i + 1;
+        if (s_rsfe(&data)) break;
+        if (c.i == MAX_RECORDS) {
+            // Only the end of the file may come here; a record would overflow the positions.
+            if (do_fio(&one, reinterpret_cast<char*>(&beyond), sizeof(float))) break;
+            f__fatal_message("read", "too many data records");
+        }
+        bool ended = false;
+        for (std::int32_t j = 0; j < 8; ++j) {
+            const std::int32_t position = c.in + j;
+            float* item = position <= CAPACITY ? &a[position - 1] : &beyond;
+            ended = do_fio(&one, reinterpret_cast<char*>(item), sizeof(float)) != 0;
+            if (ended) break;
+            if (item != &beyond)
+                c.last = position;
+            else if (beyond != 0)
+                c.lost_sample = true;
+        }
+        if (ended || e_rsfe()) break;
+    }
+    return c;
+}
+
+component_counts read_component(char* name, float* a) {
     const olist file{0, 11, name, NAME_LEN, "old", nullptr, nullptr, 0, nullptr};
     f_open(&file);
     skip_records(5);
@@ -49,33 +70,16 @@ std::int32_t read_component(char* name, float* a) {
     echo_record();
     skip_records(1);
 
-    // Records beyond the capacity are still read and decoded, so that a bad field is still
-    // found; their values land in `beyond` and are not kept.
-    float beyond = 0;
-    bool lost_sample = false;
-    std::int32_t i = 0;
-    std::int32_t in = 1;
-    for (;; ++i) {
-        in = 8 * i + 1;
-        if (s_rsfe(&data)) break;
-        bool ended = false;
-        for (std::int32_t j = 0; j < 8 && !ended; ++j) {
-            const std::int32_t position = in + j;
-            float* item = position <= CAPACITY ? &a[position - 1] : &beyond;
-            ended = do_fio(&one, reinterpret_cast<char*>(item), sizeof(float)) != 0;
-            if (!ended && item == &beyond && beyond != 0) lost_sample = true;
-        }
-        if (ended || e_rsfe()) break;
-    }
-    if (lost_sample)
-        std::fprintf(stderr, "%.*s: more than %d samples; the rest are not converted\n",
-                     trimmed_length(name), name, static_cast<int>(CAPACITY));
+    const data_counts c = read_data_records(a, 0);
+    if (c.lost_sample)
+        warn("%.*s: more than %d samples; the rest are not converted", trimmed_length(name), name,
+             static_cast<int>(CAPACITY));
 
-    const std::int32_t nt = 8 * i - 8 < CAPACITY ? 8 * i - 8 : CAPACITY;
+    const std::int32_t nt = 8 * c.i - 8 < CAPACITY ? 8 * c.i - 8 : CAPACITY;
     s_wsle(&console_out);
     put_text("i,in=", 5);
-    put_int(i);
-    put_int(in);
+    put_int(c.i);
+    put_int(c.in);
     e_wsle();
     s_wsle(&console_out);
     put_text("nt=", 3);
@@ -84,5 +88,30 @@ std::int32_t read_component(char* name, float* a) {
 
     const cllist close{0, 11, nullptr};
     f_clos(&close);
-    return nt;
+    return {nt, c.last};
+}
+
+// The rows the table has, against the positions the pass stored: samples past the last row
+// that are not all zeros are lost; rows past the last sample show zeros that were never read.
+void warn_unconverted(const char* name, const float* a, std::int32_t last, std::int32_t nt) {
+    const int n = trimmed_length(name);
+    const std::int32_t rows = nt > 0 ? nt : 0;
+    if (last > rows) {
+        bool all_zeros = true;
+        for (std::int32_t p = rows; p < last && all_zeros; ++p)
+            all_zeros = a[p] == 0;
+        if (all_zeros) return;
+        const std::int32_t count = last - rows;
+        if (count == 1)
+            warn("%.*s: 1 sample after row %d is not converted", n, name, static_cast<int>(rows));
+        else
+            warn("%.*s: %d samples after row %d are not converted", n, name,
+                 static_cast<int>(count), static_cast<int>(rows));
+    } else if (last < nt) {
+        if (last + 1 == nt)
+            warn("%.*s: no sample for row %d; it shows 0.000", n, name, static_cast<int>(nt));
+        else
+            warn("%.*s: no samples for rows %d to %d; they show 0.000", n, name,
+                 static_cast<int>(last + 1), static_cast<int>(nt));
+    }
 }

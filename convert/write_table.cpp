@@ -29,4 +29,6 @@ void write_table(char* name, std::int32_t nt, float dt, float* x, float* y, floa
     }
     const cllist close{0, 11, nullptr};
     f_clos(&close);
+    if (nt <= 0)
+        warn("%.*s: the table has no rows; nothing was written", trimmed_length(name), name);
 }

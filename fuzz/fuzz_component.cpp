@@ -112,7 +112,7 @@ void component_pass(const std::uint8_t* data, std::size_t size) {
     name_field(s.component, name);
     std::int32_t nt = 0;
     try {
-        nt = read_component(name, samples);
+        nt = read_component(name, samples).nt;
     } catch (const fatal_report&) {
         return;
     }

@@ -62,19 +62,53 @@ bool first_letter_is(const char* text, char lower) {
 
 // A failed open names the file in the report through the shared record buffer; the unit
 // stays not connected.
-std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n,
-                         const char* context = "open") {
+void name_for_report(const olist* a, unit_rec* b, const char* name) {
     if (a->filelen >= f__buflen) f__bufadj(a->filelen, 0);
     std::memcpy(f__buf, name, std::strlen(name) + 1);
     b->name = f__buf;
+}
+
+std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n,
+                         const char* context = "open") {
+    name_for_report(a, b, name);
     std::int32_t handed_back = err__fl(a->err, n, context);
     b->name = nullptr;
     return handed_back;
 }
 
-// Tries update, then reading, then (unless the file must exist) writing from empty.
+bool is_old(const file_identity& id) {
+    for (const file_identity& old : f__old_files)
+        if (old == id) return true;
+    return false;
+}
+
+// The same file under any path: its name, another path to it, a link.
+bool is_old_file(const char* name) {
+    file_identity id;
+    return name_identity(name, &id) && is_old(id);
+}
+
+// Writing to a file that was read as an input would destroy the input. A caller that asks for
+// failures gets the system's number for a file that exists.
+std::int32_t open_refused(const olist* a, unit_rec* b, const char* name) {
+    if (a->err) return open_failed(a, b, name, EEXIST);
+    name_for_report(a, b, name);
+    f__fatal_message("open", "would overwrite a component file");
+}
+
+void remember_old_file(std::FILE* f) {
+    file_identity id;
+    if (stream_identity(f, &id) && !is_old(id)) f__old_files.push_back(id);
+}
+
+// Tries update, then reading, then (unless the file must exist) writing from empty. A pipe or
+// device that must exist is only read: open for update it would be its own writer and never
+// see its end.
 std::FILE* open_stream(unit_rec* b, bool old) {
-    if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted + 2])) return f;
+    const bool update = !old || is_regular_file(b->name);
+    if (update) {
+        if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted + 2])) return f;
+    }
     if (std::FILE* f = std::fopen(b->name, f__r_mode[b->formatted])) {
         b->rw = 1;
         return f;
@@ -143,6 +177,8 @@ std::int32_t f_open(const olist* a) {
     const bool old = first_letter_is(a->stat, 'o');
     if (old) {
         if (int n = name_exists(name)) return open_failed(a, b, name, n);
+    } else if (is_old_file(name)) {
+        return open_refused(a, b, name);
     }
     b->name = strdup(name);
     if (!b->name) return open_failed(a, b, name, 113, "no space");
@@ -157,6 +193,7 @@ std::int32_t f_open(const olist* a) {
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
     if (b->buffer) std::setvbuf(b->stream, b->buffer, _IOFBF, STREAM_BUFFER);
     b->seekable = f__canseek(b->stream);
+    if (old) remember_old_file(b->stream);
     return 0;
 }
 
@@ -270,22 +307,28 @@ void f_exit() {
 }
 
 void s_stop(const char* text, std::int32_t len) {
-    if (len > 0)
+    if (len > 0) {
+        f__flush_console();
         std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
+    }
     std::exit(0);
 }
 
-void f__fatal(std::int32_t n, const char* context) {
-    if (n >= 0 && n < 100) {
-        errno = n;
-        std::perror(context);
-    } else if (n == -1) {
-        std::fprintf(stderr, "%s: end of file\n", context);
-    } else if (n >= 100 && n <= MAXERR) {
-        std::fprintf(stderr, "%s: %s\n", context, F_err[n - 100]);
-    } else {
-        std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
-    }
+// Console output so far goes out before any line on the error stream, so that one log of both
+// streams shows each line where it happened.
+void f__flush_console() {
+    if (std::FILE* console = f__units[6].stream) std::fflush(console);
+}
+
+void f__warn(const char* line) {
+    f__flush_console();
+    std::fprintf(stderr, "%s\n", line);
+}
+
+namespace {
+
+// The fatal report after its message line: the state lines, then the abnormal end.
+[[noreturn]] void report_state_and_die() {
     if (fatal_called) {
         std::fputs("(fatal error routine already called; aborting)", stderr);
         std::abort();
@@ -313,9 +356,32 @@ void f__fatal(std::int32_t n, const char* context) {
     sig_die(" IO", 1);
 }
 
+} // namespace
+
+void f__fatal(std::int32_t n, const char* context) {
+    if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
+    f__flush_console();
+    if (n >= 0 && n < 100) {
+        errno = n;
+        std::perror(context);
+    } else if (n == -1) {
+        std::fprintf(stderr, "%s: end of file\n", context);
+    } else {
+        std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
+    }
+    report_state_and_die();
+}
+
+void f__fatal_message(const char* context, const char* message) {
+    f__flush_console();
+    std::fprintf(stderr, "%s: %s\n", context, message);
+    report_state_and_die();
+}
+
 // With kill the units are closed (the console output written out) before the abort, since
 // nothing registered to run at exit runs after it.
 void sig_die(const char* text, int kill) {
+    f__flush_console();
     std::fprintf(stderr, "%s\n", text);
     if (!kill) std::exit(1);
     std::fflush(stderr);

@@ -2,10 +2,12 @@
 // everything it works on lives here, so that every piece of shared state is visible in one place.
 #pragma once
 
+#include "platform.h"
 #include "recio.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // One connection of the unit table.
 struct unit_rec {
@@ -36,6 +38,8 @@ extern const cilist* f__elist;
 extern const char* f__fmtbuf;
 extern std::int32_t f__fmtlen;
 extern std::int32_t f__reading, f__sequential, f__formatted, f__external;
+// The files opened with status "old": no open for writing may reach them.
+extern std::vector<file_identity> f__old_files;
 extern std::int32_t f__xargc;
 extern char** f__xargv;
 
@@ -91,6 +95,7 @@ std::int32_t c_le(const cilist* a);
 extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);
+void f__flush_console();
 std::int32_t f__nowwriting(unit_rec* x);
 std::int32_t f__nowreading(unit_rec* x);
 std::int32_t f__canseek(std::FILE* f);

@@ -30,6 +30,7 @@ bool is_delimiter(char c) {
 }
 
 [[noreturn]] void too_complicated(const char* text) {
+    f__flush_console();
     std::fputs("format too complicated:\n", stderr);
     sig_die(text, 1);
 }

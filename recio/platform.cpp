@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int is_terminal(std::FILE* f) {
@@ -10,6 +11,33 @@ int is_terminal(std::FILE* f) {
 
 int name_exists(const char* name) {
     return access(name, F_OK) == 0 ? 0 : errno;
+}
+
+namespace {
+
+file_identity identity_of(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+} // namespace
+
+int stream_identity(std::FILE* f, file_identity* id) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return 0;
+    *id = identity_of(st);
+    return 1;
+}
+
+int name_identity(const char* name, file_identity* id) {
+    struct stat st;
+    if (stat(name, &st) != 0) return 0;
+    *id = identity_of(st);
+    return 1;
+}
+
+int is_regular_file(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int truncate_stream(std::FILE* f, long size) {

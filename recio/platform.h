@@ -62,6 +62,22 @@ int is_terminal(std::FILE* f);
 // 0 when the name exists, else the operating-system error number of the test.
 int name_exists(const char* name);
 
+// What tells one file from another, whatever path names it.
+struct file_identity {
+    unsigned long long device;
+    unsigned long long inode;
+    bool operator==(const file_identity&) const = default;
+};
+
+// 1 and the identity of the stream's file, or 0 when the system cannot tell it.
+int stream_identity(std::FILE* f, file_identity* id);
+
+// 1 and the identity of the named file (links followed), or 0 when there is no such file.
+int name_identity(const char* name, file_identity* id);
+
+// 1 when the name is an ordinary file (links followed), not a pipe, device or folder.
+int is_regular_file(const char* name);
+
 // Cuts the stream's file to its first `size` bytes in place; 0 or an error number.
 int truncate_stream(std::FILE* f, long size);
 

@@ -14,9 +14,15 @@ namespace {
 
 constexpr int MAX_DIGITS = 40;
 
-// Set at end of stream only; a stream failure that is not the end leaves the unit unmarked.
+// A stream that fails is no end of the data: a table cut short must never pass for whole.
+[[noreturn]] void read_failed() {
+    f__fatal(errno, "read");
+}
+
+// What a fetch that got no byte met: the end of the stream, which marks the unit, or a failure.
 int end_of_stream() {
-    if (std::feof(f__cf)) f__curunit->at_end = 1;
+    if (std::ferror(f__cf)) read_failed();
+    f__curunit->at_end = 1;
     return -1;
 }
 
@@ -30,6 +36,8 @@ int x_getc_special(int ch) {
             ch = next;
         } else if (next != EOF) {
             std::ungetc(next, f__cf);
+        } else if (std::ferror(f__cf)) {
+            read_failed();
         }
     }
     if (ch == '\n') {
@@ -76,7 +84,7 @@ int xrd_SL() {
     if (!f__curunit->at_end) {
         for (int ch; (ch = stream_getc(f__cf)) != '\n';) {
             if (ch == EOF) {
-                f__curunit->at_end = 1;
+                end_of_stream();
                 break;
             }
         }

@@ -48,6 +48,12 @@ std::int32_t f_clos(const cllist* a);
 void f_exit();
 [[noreturn]] void s_stop(const char* text, std::int32_t len);
 
+// The fatal report with a message of the layer's own: "context: message", then the state.
+[[noreturn]] void f__fatal_message(const char* context, const char* message);
+
+// One line on the error stream, after the console output so far.
+void f__warn(const char* line);
+
 // Formatted transfers: start, one do_fio per item, end.
 std::int32_t s_rsfe(const cilist* a);
 std::int32_t e_rsfe();

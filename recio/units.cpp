@@ -13,6 +13,7 @@ const cilist* f__elist;
 const char* f__fmtbuf;
 std::int32_t f__fmtlen;
 std::int32_t f__reading, f__sequential, f__formatted, f__external;
+std::vector<file_identity> f__old_files;
 std::int32_t f__xargc;
 char** f__xargv;
 

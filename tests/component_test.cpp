@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,6 +48,11 @@ std::string transcript_with_first(int records, const std::string& tag = "A") {
                       {records, 2, 2});
 }
 
+// The two files after the first hold two complete data records: the table's 8 rows leave out
+// the samples of the second.
+const std::string others_lost = "KPTv-N270.txt: 8 samples after row 8 are not converted\n"
+                                "KPTv-UP.txt: 8 samples after row 8 are not converted\n";
+
 std::string without_last_line_end(std::string s) {
     s.pop_back();
     return s;
@@ -49,24 +61,31 @@ std::string without_last_line_end(std::string s) {
 } // namespace
 
 TEST(ComponentPass, CountsOfDataRecords) {
+    const std::string none = "KPTv-N000.txt: no samples for rows 1 to 8; they show 0.000\n";
     const struct {
         const char* shape;
         std::string file;
         int counted;
+        std::string err; // the first file's line
     } cases[] = {
-        {"five records and a final line end", component(5, "A"), 5},
-        {"no final line end", without_last_line_end(component(5, "A")), 4},
-        {"short last record with its line end", component(4, "A") + "    1.0000    2.0000\n", 5},
-        {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4},
-        {"an empty line after the data", component(5, "A") + "\n", 6},
-        {"31 records", header_records(31, "A"), 0},
-        {"32 records", header_records(32, "A"), 0},
+        {"five records and a final line end", component(5, "A"), 5,
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
+        {"no final line end", without_last_line_end(component(5, "A")), 4,
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
+        {"short last record with its line end", component(4, "A") + "    1.0000    2.0000\n", 5,
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
+        {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4,
+         "KPTv-N000.txt: 26 samples after row 8 are not converted\n"},
+        {"an empty line after the data", component(5, "A") + "\n", 6,
+         "KPTv-N000.txt: 40 samples after row 8 are not converted\n"},
+        {"31 records", header_records(31, "A"), 0, none},
+        {"32 records", header_records(32, "A"), 0, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
         const Outcome run = run_with_first(c.file);
         EXPECT_EQ(run.exit_code(), 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.err + others_lost);
         EXPECT_EQ(run.out, transcript_with_first(c.counted));
     }
 }
@@ -124,7 +143,8 @@ TEST(ComponentPass, FileEndingInsideItsHeader) {
     }
     const Outcome run = run_with_first(header_records(31, "A"));
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err,
+              "KPTv-N000.txt: no samples for rows 1 to 8; they show 0.000\n" + others_lost);
     EXPECT_EQ(run.out, transcript_with_first(0));
 }
 
@@ -147,6 +167,9 @@ TEST(ComponentPass, FieldThatIsNotANumberIsFatal) {
 // once on the error stream.
 TEST(ComponentPass, Capacity) {
     const std::string lost = "KPTv-N000.txt: more than 33000 samples; the rest are not converted\n";
+    // The table has 8 rows; the first file's samples from row 9 to its 33000th are left out.
+    const std::string left_out =
+        "KPTv-N000.txt: 32992 samples after row 8 are not converted\n" + others_lost;
     const std::string zeros = data_record(std::vector<double>(8, 0.0));
     const struct {
         const char* shape;
@@ -154,10 +177,10 @@ TEST(ComponentPass, Capacity) {
         int counted;
         std::string err;
     } cases[] = {
-        {"4125 records and an empty line", component(4125, "A") + "\n", 4126, ""},
-        {"4126 records", component(4126, "A"), 4126, lost},
-        {"4128 records", component(4128, "A"), 4128, lost},
-        {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, ""},
+        {"4125 records and an empty line", component(4125, "A") + "\n", 4126, left_out},
+        {"4126 records", component(4126, "A"), 4126, lost + left_out},
+        {"4128 records", component(4128, "A"), 4128, lost + left_out},
+        {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, left_out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -174,13 +197,76 @@ TEST(ComponentPass, BadFieldBeyondTheCapacityIsStillFatal) {
     EXPECT_EQ(run.err, report("fmt: read unexpected character", "(8E10.4)"));
 }
 
+// A folder in place of a component opens, but its first record cannot be read.
+TEST(ComponentPass, FolderInPlaceOfTheFileIsAReadFailure) {
+    TempDir dir;
+    write_components(dir, "", component(2, "B"), component(2, "C"));
+    std::filesystem::remove(dir.path() / "KPTv-N000.txt");
+    std::filesystem::create_directory(dir.path() / "KPTv-N000.txt");
+    const Outcome run = run_converter(dir, "out.csv\n");
+    EXPECT_EQ(run.signal(), SIGABRT);
+    EXPECT_EQ(run.err, report("read: " + std::string(std::strerror(EISDIR)), "list io"));
+    EXPECT_EQ(run.out, console_start);
+    EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+namespace {
+
+// Another process that writes `content` into the named pipe at `path` and closes it; it gives
+// up after ten seconds should nobody open the pipe.
+pid_t feed_pipe(const std::filesystem::path& path, const std::string& content) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    alarm(10);
+    const int fd = open(path.c_str(), O_WRONLY);
+    for (std::size_t done = 0; fd >= 0 && done < content.size();) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) _exit(1);
+        done += static_cast<std::size_t>(n);
+    }
+    _exit(fd >= 0 && close(fd) == 0 ? 0 : 1);
+}
+
+} // namespace
+
+// A named pipe is only read, so the run sees its end when the writer closes it, and the run is
+// the same as over the plain file. A run that hangs is ended after ten seconds.
+TEST(ComponentPass, NamedPipeFedByAnotherProcess) {
+    const char* const names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+    const std::string files[] = {component(500, "A") + "\n", component(4, "B"),
+                                 component(600, "C")};
+    TempDir plain;
+    write_components(plain, files[0], files[1], files[2]);
+    const Outcome expected = run_converter(plain, "out.csv\n");
+    ASSERT_EQ(expected.exit_code(), 0);
+    for (int piped = 0; piped < 3; ++piped) {
+        SCOPED_TRACE(names[piped]);
+        TempDir dir;
+        write_components(dir, files[0], files[1], files[2]);
+        const std::filesystem::path pipe = dir.path() / names[piped];
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+        const pid_t writer = feed_pipe(pipe, files[piped]);
+        RunOptions options;
+        options.time_limit = 10;
+        const Outcome run = run_converter(dir, "out.csv\n", options);
+        int written = 0;
+        waitpid(writer, &written, 0);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.out, expected.out);
+        EXPECT_EQ(run.err, expected.err);
+        EXPECT_EQ(dir.read("out.csv"), plain.read("out.csv"));
+    }
+}
+
 // The console up to the output prompt, for three files of 1000 data records each.
 TEST(ConsoleTranscript, LinesOneToTwenty) {
     TempDir dir;
     write_components(dir, component(1000, "North"), component(1000, "East"), component(1000, "Up"));
     const Outcome run = run_converter(dir, "out.csv\n");
     ASSERT_EQ(run.exit_code(), 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, unconverted({1000, 1000, 1000}));
     const struct {
         std::string line;
         std::size_t length;

@@ -133,6 +133,34 @@ TEST_F(OpenClose, OldMissingFileIsHandedBackWhenAsked) {
     EXPECT_TRUE(names().empty());
 }
 
+// A file once opened as "old" is refused to every other status under any path to it, before
+// anything is opened; the refusal is handed back as "file exists" when asked for.
+TEST_F(OpenClose, FileOpenedAsOldIsNeverOpenedForWriting) {
+    folder_.write("in.txt", "an input\n");
+    folder_.write("other.txt", "another file\n");
+    fs::create_hard_link(folder_.path() / "in.txt", folder_.path() / "hard.txt");
+    fs::create_symlink("in.txt", folder_.path() / "soft.txt");
+    ASSERT_EQ(open_unit(blank_padded("in.txt"), "old"), 0);
+    EXPECT_EQ(close_unit(), 0);
+    for (const char* name : {"in.txt", "./in.txt", "hard.txt", "soft.txt"}) {
+        for (const char* stat :
+             {"unknown", "new", "scratch", "replace", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(std::string(name) + " " + (stat ? stat : "(no status)"));
+            EXPECT_EQ(open_unit(blank_padded(name), stat, 1), EEXIST);
+            EXPECT_EQ(f__units[11].stream, nullptr);
+            EXPECT_EQ(f__units[11].name, nullptr);
+        }
+    }
+    EXPECT_EQ(folder_.read("in.txt"), "an input\n");
+    // Opening it as old again, and another file for writing, are no writes to it.
+    ASSERT_EQ(open_unit(blank_padded("in.txt"), "old"), 0);
+    EXPECT_EQ(close_unit(), 0);
+    ASSERT_EQ(open_unit(blank_padded("other.txt"), "unknown"), 0);
+    write_record(1.5f);
+    EXPECT_EQ(close_unit(), 0);
+    EXPECT_EQ(folder_.read("other.txt"), "  1.500\n");
+}
+
 TEST_F(OpenClose, UnknownCreatesAMissingFileEmpty) {
     ASSERT_EQ(open_unit(blank_padded("out.csv"), "unknown"), 0);
     EXPECT_NE(f__units[11].stream, nullptr);
@@ -164,11 +192,13 @@ TEST_F(OpenClose, FileOnlyReadIsUnchanged) {
 
 TEST_F(OpenClose, FileNeverWrittenIsUnchanged) {
     const std::string content = "kept as it was\n";
-    for (const char* stat : {"old", "unknown"}) {
-        folder_.write("kept.csv", content);
-        ASSERT_EQ(open_unit(blank_padded("kept.csv"), stat), 0);
+    // A file once opened as "old" may not be opened otherwise: one file for each status.
+    for (const std::string stat : {"old", "unknown"}) {
+        const std::string name = "kept-" + stat + ".csv";
+        folder_.write(name, content);
+        ASSERT_EQ(open_unit(blank_padded(name), stat.c_str()), 0);
         EXPECT_EQ(close_unit(), 0);
-        EXPECT_EQ(folder_.read("kept.csv"), content) << stat;
+        EXPECT_EQ(folder_.read(name), content) << stat;
     }
 }
 

@@ -1,10 +1,14 @@
 // Formatted record input: the real field, data records, text records, the empty list read and
 // the console read of the output name.
+#include "convert/convert.h"
 #include "layer.h"
 #include "support.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -484,14 +488,178 @@ TEST(ConsoleName, ReadFromTheFirstLine) {
                              {"A header record 31", "B header record 31", "C header record 31"},
                              {2, 2, 2}));
         std::set<std::string> files = components;
+        const std::string lost = unconverted({2, 2, 2});
         if (c.name.empty()) {
             EXPECT_EQ(run.signal(), SIGABRT);
-            EXPECT_EQ(run.err, report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));
+            EXPECT_EQ(run.err, lost + report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));
         } else {
             EXPECT_EQ(run.exit_code(), 0);
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, lost);
             files.insert(c.name);
         }
         EXPECT_EQ(files_in(dir), files);
+    }
+}
+
+namespace {
+
+// A stream that yields the bytes it was given, then fails as a disk with a bad sector would.
+struct failing_source {
+    std::string bytes;
+    std::size_t taken = 0;
+};
+
+ssize_t failing_read(void* cookie, char* buf, std::size_t size) {
+    auto* source = static_cast<failing_source*>(cookie);
+    const std::size_t n = std::min(size, source->bytes.size() - source->taken);
+    if (n == 0) {
+        errno = EIO;
+        return -1;
+    }
+    std::memcpy(buf, source->bytes.data() + source->taken, n);
+    source->taken += n;
+    return static_cast<ssize_t>(n);
+}
+
+// Puts such a stream in place of the unit's.
+void fail_after(std::int32_t unit, const std::string& bytes) {
+    static failing_source source;
+    source = {bytes, 0};
+    f__units[unit].stream = fopencookie(&source, "r", {failing_read, nullptr, nullptr, nullptr});
+}
+
+const cllist close_unit11{0, 11, nullptr};
+
+const std::string read_failure = std::string("read: ") + std::strerror(EIO);
+
+void skip_record() {
+    s_rsle(&skip_read);
+    e_rsle();
+}
+
+} // namespace
+
+class ReadFailureDeathTest : public DataRead {};
+
+// Wherever a statement meets a failing stream, the run ends with the system's error and the
+// statement's state; the failure never passes for the end of the data.
+TEST_F(ReadFailureDeathTest, EndsTheRunWhereverTheStatementReads) {
+    const struct {
+        const char* where;
+        std::string bytes;
+        void (*statements)();
+        const char* layout;
+    } cases[] = {
+        {"in the middle of a field", whole_record + "\n" + "    1.0000  ",
+         [] {
+             read_data();
+             read_data();
+         },
+         "(8E10.4)"},
+        {"at the start of a record", whole_record + "\n",
+         [] {
+             read_data();
+             read_data();
+         },
+         "(8E10.4)"},
+        {"after a CR", "    1.5000\r", [] { read_data(); }, "(8E10.4)"},
+        {"passing the rest of a record", whole_record + "   more", [] { read_data(); }, "(8E10.4)"},
+        {"in a text record", "KPTv hea", [] { read_text(); }, "(a80)"},
+        {"in a skipped record", "partial", skip_record, "list io"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string path = connect(11, "");
+        EXPECT_EXIT(
+            {
+                std::fclose(f__units[11].stream);
+                fail_after(11, c.bytes);
+                c.statements();
+            },
+            ::testing::KilledBySignal(SIGABRT),
+            exactly(report(read_failure, "unit 11 named " + path, c.layout)));
+        f_clos(&close_unit11);
+    }
+}
+
+TEST_F(ReadFailureDeathTest, OfTheConsole) {
+    static const cilist console_read{0, 5, 0, "(a80)", 0};
+    EXPECT_EXIT(
+        {
+            fail_after(5, "out.c");
+            std::string name(80, ' ');
+            s_rsfe(&console_read);
+            do_fio(&one, name.data(), 80);
+        },
+        ::testing::KilledBySignal(SIGABRT),
+        exactly(report(read_failure, "unit 5 (unnamed)", "(a80)")));
+}
+
+class DataLoop : public LayerTest {
+  protected:
+    static float samples[CAPACITY];
+};
+float DataLoop::samples[CAPACITY];
+
+// The highest position stored counts every field read: the zeros of a short record, and the
+// fields of a record cut by the end of the file.
+TEST_F(DataLoop, CountsRecordsAndTheLastPositionStored) {
+    const struct {
+        std::string file;
+        std::int32_t i, in, last;
+    } cases[] = {
+        {"", 0, 1, 0},
+        {whole_record + "\n" + whole_record + "\n", 2, 17, 16},
+        {whole_record + "\n" + whole_record, 1, 9, 16},
+        {whole_record + "\n" + "    1.0000\n", 2, 17, 16},
+        {whole_record + "\n" + "    1.0000    2.0000", 1, 9, 10},
+        {whole_record + "\n\n", 2, 17, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("file \"" + c.file + "\"");
+        connect(11, c.file);
+        const data_counts counts = read_data_records(samples, 0);
+        EXPECT_EQ(counts.i, c.i);
+        EXPECT_EQ(counts.in, c.in);
+        EXPECT_EQ(counts.last, c.last);
+        EXPECT_FALSE(counts.lost_sample);
+        f_clos(&close_unit11);
+    }
+}
+
+// Record MAX_RECORDS would fill positions past 2^31 - 1: the file may end there, and any record
+// in its place ends the run before a count overflows.
+TEST_F(DataLoop, CountsStopBeforeThePositionsOverflow) {
+    const struct {
+        std::int32_t first;
+        std::string file;
+        std::int32_t i, in;
+    } ending[] = {
+        {MAX_RECORDS - 1, whole_record + "\n", MAX_RECORDS, 2147483641},
+        {MAX_RECORDS, "", MAX_RECORDS, 2147483641},
+        {MAX_RECORDS - 2, whole_record + "\n" + whole_record, MAX_RECORDS - 1, 2147483633},
+    };
+    for (const auto& c : ending) {
+        SCOPED_TRACE(c.i);
+        connect(11, c.file);
+        const data_counts counts = read_data_records(samples, c.first);
+        EXPECT_EQ(counts.i, c.i);
+        EXPECT_EQ(counts.in, c.in);
+        EXPECT_EQ(counts.last, 0);
+        f_clos(&close_unit11);
+    }
+}
+
+using DataLoopDeathTest = DataLoop;
+
+TEST_F(DataLoopDeathTest, OneRecordTooManyEndsTheRun) {
+    for (const std::string& beyond :
+         {whole_record + "\n", std::string("\n"), std::string("    1.0000")}) {
+        SCOPED_TRACE("record \"" + beyond + "\"");
+        const std::string path = connect(11, whole_record + "\n" + beyond);
+        EXPECT_EXIT(
+            read_data_records(samples, MAX_RECORDS - 1), ::testing::KilledBySignal(SIGABRT),
+            exactly(report("read: too many data records", "unit 11 named " + path, "(8E10.4)")));
+        f_clos(&close_unit11);
     }
 }

@@ -13,6 +13,7 @@ void reset_layer() {
         }
         u = unit_rec{};
     }
+    f__old_files.clear();
     f__init = 0;
     f__curunit = nullptr;
     f__cf = nullptr;

@@ -31,6 +31,7 @@ struct WaitingRun : ::testing::Test {
     const std::string waiting =
         transcript({"A header record 6", "B header record 6", "C header record 6"},
                    {"A header record 31", "B header record 31", "C header record 31"}, {3, 3, 3});
+    const std::string lost = unconverted({3, 3, 3});
     TempDir dir;
 };
 
@@ -38,7 +39,7 @@ TEST_F(WaitingRun, InterruptEndsWithStatusOne) {
     RunOptions options;
     options.send_signal = SIGINT;
     const Outcome outcome = run(options);
-    EXPECT_EQ(outcome.err, "Interrupt\n");
+    EXPECT_EQ(outcome.err, lost + "Interrupt\n");
     EXPECT_EQ(outcome.exit_code(), 1);
     EXPECT_EQ(outcome.out, waiting);
     EXPECT_EQ(names(), components);
@@ -48,7 +49,7 @@ TEST_F(WaitingRun, TerminationEndsWithStatusOne) {
     RunOptions options;
     options.send_signal = SIGTERM;
     const Outcome outcome = run(options);
-    EXPECT_EQ(outcome.err, "Killed\n");
+    EXPECT_EQ(outcome.err, lost + "Killed\n");
     EXPECT_EQ(outcome.exit_code(), 1);
     EXPECT_EQ(outcome.out, waiting);
     EXPECT_EQ(names(), components);
@@ -61,7 +62,7 @@ TEST_F(WaitingRun, IgnoredInterruptStaysIgnored) {
     options.send_signal = SIGINT;
     options.second_signal = SIGTERM;
     const Outcome outcome = run(options);
-    EXPECT_EQ(outcome.err, "Killed\n");
+    EXPECT_EQ(outcome.err, lost + "Killed\n");
     EXPECT_EQ(outcome.exit_code(), 1);
     EXPECT_EQ(names(), components);
 }

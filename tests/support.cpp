@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -77,7 +78,8 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
-        dup2(e, 2);
+        dup2(options.combined ? o : e, 2);
+        if (options.time_limit) alarm(options.time_limit);
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(CDMG2CSV_BIN)};
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -167,5 +169,22 @@ std::string transcript(const std::vector<std::string>& record6,
         s += " nt= " + std::to_string(8 * i - 8 < 33000 ? 8 * i - 8 : 33000) + "\n";
     }
     s += "\n Enter Output Acceleration File Name (CSV format)\n";
+    return s;
+}
+
+std::string unconverted(const std::vector<int>& records) {
+    const char* const names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
+    const int nt = std::min(8 * records[2] - 8, 33000);
+    const int rows = std::max(nt, 0);
+    std::string s;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const int last = std::min(8 * records[c], 33000);
+        if (last > rows)
+            s += std::string(names[c]) + ": " + std::to_string(last - rows) +
+                 " samples after row " + std::to_string(rows) + " are not converted\n";
+        else if (last < nt)
+            s += std::string(names[c]) + ": no samples for rows " + std::to_string(last + 1) +
+                 " to " + std::to_string(nt) + "; they show 0.000\n";
+    }
     return s;
 }

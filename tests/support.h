@@ -40,6 +40,8 @@ struct RunOptions {
     bool ignore_sigint = false;  // start the process with SIGINT ignored
     int send_signal = 0;         // signal sent while the process waits for its console input
     int second_signal = 0;       // sent after the first, when the first was ignored
+    bool combined = false;       // the error stream goes into the console's file, as 2>&1
+    unsigned time_limit = 0;     // seconds after which SIGALRM ends a run that hangs
 };
 
 // Runs the converter in `dir` with `input` as its console input.
@@ -53,6 +55,11 @@ std::string component(int data_records, const std::string& tag = "", double scal
 // Three component files of the same shape under their fixed names.
 void write_components(const TempDir& dir, const std::string& n000, const std::string& n270,
                       const std::string& up);
+
+// The error stream's lines on the samples left out, for three files that hold the given numbers
+// of data records, each record ending with a line end, and whose samples past the table's last
+// row are not all zeros.
+std::string unconverted(const std::vector<int>& records);
 
 // The console transcript of a complete run up to the output prompt.
 std::string transcript(const std::vector<std::string>& record6,

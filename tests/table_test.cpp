@@ -69,6 +69,11 @@ class OutputTable : public ::testing::Test {
                          component_file(2, records[2]));
     }
 
+    // The lines on the samples the table leaves out: the files end without an empty record.
+    static std::string lost(const Records& records) {
+        return unconverted({records[0], records[1], records[2]});
+    }
+
     static std::string console(const Records& records) {
         std::vector<std::string> record6, record31;
         for (const char* tag : tags) {
@@ -76,6 +81,15 @@ class OutputTable : public ::testing::Test {
             record31.push_back(std::string(tag) + " header record 31");
         }
         return transcript(record6, record31, {records[0], records[1], records[2]});
+    }
+
+    // The fatal report on the error stream after the lines on the samples left out; the
+    // transcript is complete and the process aborts.
+    static void expect_fatal(const Outcome& run, const Records& records,
+                             const std::string& report) {
+        EXPECT_EQ(run.signal(), SIGABRT);
+        EXPECT_EQ(run.out, console(records));
+        EXPECT_EQ(run.err, lost(records) + report);
     }
 
     // Component files and an existing output file "out.csv" that may only be read.
@@ -93,15 +107,16 @@ TEST_F(OutputTable, HoldsOneRowPerSampleOfTheThirdComponent) {
     write_records(records);
     const Outcome run = run_converter(dir, "table.csv\n");
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, lost(records));
     EXPECT_EQ(run.out, console(records));
     const std::string table = dir.read("table.csv");
     EXPECT_EQ(table, expected_table(records));
     EXPECT_EQ(table.size(), 40u * 41);
 }
 
-// A third file with no data record, or one, leaves no row to write.
+// A third file with no data record, or one, leaves no row to write, which the error stream says.
 TEST_F(OutputTable, WithoutRowsIsCreatedEmptyOrKeepsWhatTheFileHeld) {
+    const std::string no_rows = "out.csv: the table has no rows; nothing was written\n";
     const struct {
         int third_records;
         std::optional<std::string> before;
@@ -119,7 +134,7 @@ TEST_F(OutputTable, WithoutRowsIsCreatedEmptyOrKeepsWhatTheFileHeld) {
         if (c.before) fresh.write("out.csv", *c.before);
         const Outcome run = run_converter(fresh, "out.csv\n");
         EXPECT_EQ(run.exit_code(), 0) << c.third_records;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, lost(records) + no_rows);
         EXPECT_EQ(run.out, console(records));
         ASSERT_TRUE(fresh.exists("out.csv"));
         EXPECT_EQ(fresh.read("out.csv"), c.before.value_or("")) << c.third_records;
@@ -138,16 +153,43 @@ TEST_F(OutputTable, ReplacesALongerFileByExactlyTheNewRows) {
     EXPECT_EQ(dir.read("out.csv"), expected_table(records));
 }
 
-// Every component file is closed before the output is opened, so any of them can be replaced.
-TEST_F(OutputTable, MayReplaceAComponentFile) {
+// A name that reaches a component file in any way is refused before anything is opened: the
+// run ends through the fatal report, and every component stays as it was.
+TEST_F(OutputTable, NeverOverwritesAComponentFile) {
     const Records records{3, 4, 2};
-    for (const char* name : component_names) {
-        write_records(records);
+    write_records(records);
+    ASSERT_EQ(symlink("KPTv-N270.txt", (dir.path() / "link.csv").c_str()), 0);
+    const std::string components[] = {component_file(0, 3), component_file(1, 4),
+                                      component_file(2, 2)};
+    for (const char* name : {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt", "./KPTv-UP.txt",
+                             "link.csv", "KPTv-UP.txt   "}) {
+        SCOPED_TRACE(name);
         const Outcome run = run_converter(dir, std::string(name) + "\n");
-        EXPECT_EQ(run.exit_code(), 0) << name;
-        EXPECT_EQ(run.out, console(records));
-        EXPECT_EQ(dir.read(name), expected_table(records)) << name;
+        std::string trimmed = name;
+        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+        expect_fatal(run, records,
+                     "open: would overwrite a component file\n"
+                     "apparent state: unit 11 named " +
+                         trimmed +
+                         "\n"
+                         "lately reading sequential formatted external IO\n");
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(dir.read(component_names[c]), components[c]);
     }
+}
+
+// Answering the three prompts as a new user would: the first console line is the output name.
+TEST_F(OutputTable, AnsweringThePromptsRefusesAndKeepsTheComponents) {
+    const Records records{2, 2, 2};
+    write_records(records);
+    const Outcome run = run_converter(dir, "KPTv-N000.txt\nKPTv-N270.txt\nKPTv-UP.txt\nout.csv\n");
+    expect_fatal(run, records,
+                 "open: would overwrite a component file\n"
+                 "apparent state: unit 11 named KPTv-N000.txt\n"
+                 "lately reading sequential formatted external IO\n");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(dir.read(component_names[c]), component_file(c, 2));
+    EXPECT_FALSE(dir.exists("out.csv"));
 }
 
 // The name is the first 80 characters of the console line less its trailing blanks.
@@ -177,20 +219,13 @@ TEST_F(OutputTable, IsNamedByTheFirstEightyCharactersLessTrailingBlanks) {
     }
 }
 
-// The fatal report on the error stream; the transcript is complete and the process aborts.
-void expect_fatal(const Outcome& run, const std::string& console, const std::string& report) {
-    EXPECT_EQ(run.signal(), SIGABRT);
-    EXPECT_EQ(run.out, console);
-    EXPECT_EQ(run.err, report);
-}
-
 TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
     const Records records{2, 2, 2};
     for (const std::string& line :
          {std::string(""), std::string(6, ' '), std::string(80, ' ') + "past.csv"}) {
         write_records(records);
         const Outcome run = run_converter(dir, line + "\n");
-        expect_fatal(run, console(records),
+        expect_fatal(run, records,
                      "open: null file name\n"
                      "apparent state: unit 11 named \n"
                      "lately reading sequential formatted external IO\n");
@@ -202,7 +237,7 @@ TEST_F(OutputTable, CannotBeCreatedInAFolderThatDoesNotExist) {
     const Records records{2, 2, 2};
     write_records(records);
     const Outcome run = run_converter(dir, "no-such-folder/out.csv   \n");
-    expect_fatal(run, console(records),
+    expect_fatal(run, records,
                  std::string("open: ") + std::strerror(ENOENT) +
                      "\n"
                      "apparent state: unit 11 named no-such-folder/out.csv\n"
@@ -259,7 +294,7 @@ TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
     write_read_only_output(records, before);
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
-    expect_fatal(*run, console(records),
+    expect_fatal(*run, records,
                  "write start: can't write file\n"
                  "apparent state: unit 11 named out.csv\n"
                  "last format: (F7.3,3(\x02,\x02,F10.3))\n"
@@ -274,7 +309,7 @@ TEST_F(OutputTable, ThatMayOnlyBeReadIsNoFailureWithoutRows) {
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
     EXPECT_EQ(run->exit_code(), 0);
-    EXPECT_EQ(run->err, "");
+    EXPECT_EQ(run->err, lost(records) + "out.csv: the table has no rows; nothing was written\n");
     EXPECT_EQ(run->out, console(records));
     EXPECT_EQ(dir.read("out.csv"), before);
 }
@@ -301,7 +336,7 @@ TEST_F(OutputTable, ThatCannotBeStoredEndsTheRunAbnormally) {
         const Records records{2, 2, c.third_records};
         write_records(records);
         const Outcome run = run_converter(dir, "/dev/full\n");
-        expect_fatal(run, console(records), c.report);
+        expect_fatal(run, records, c.report);
     }
 }
 

@@ -45,14 +45,16 @@ TEST(Transcript, EmptyFolderShowsTheOpeningThenTheOpenFailure) {
 
 TEST(Transcript, CompleteRunExitsWithZeroAndWritesNothingToTheErrorStream) {
     TempDir dir;
-    write_components(dir, component(1000, "A"), component(1000, "B"), component(1000, "C"));
+    // Each file ends its data with an empty record, so that every sample reaches the table.
+    write_components(dir, component(1000, "A") + "\n", component(1000, "B") + "\n",
+                     component(1000, "C") + "\n");
     const Outcome run = run_converter(dir, "out.csv\n");
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               transcript({"A header record 6", "B header record 6", "C header record 6"},
                          {"A header record 31", "B header record 31", "C header record 31"},
-                         {1000, 1000, 1000}));
+                         {1001, 1001, 1001}));
     EXPECT_EQ(line_lengths(run.out),
               (std::vector<std::size_t>{49, 0,  36, 36, 36, 29, 81, 81, 16, 9,
                                         81, 81, 16, 9,  81, 81, 16, 9,  0,  49}));
