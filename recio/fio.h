@@ -104,8 +104,10 @@ extern volatile std::sig_atomic_t f__held_signal;
 struct stream_step {
     stream_step() { f__stream_steps = f__stream_steps + 1; }
     ~stream_step() {
-        f__stream_steps = f__stream_steps - 1;
-        if (f__stream_steps == 0 && f__held_signal) sig_end(f__held_signal);
+        // Only this code writes the count, so it is what was stored.
+        const std::sig_atomic_t left = f__stream_steps - 1;
+        f__stream_steps = left;
+        if (left == 0 && f__held_signal) sig_end(f__held_signal);
     }
     stream_step(const stream_step&) = delete;
     stream_step& operator=(const stream_step&) = delete;
