@@ -87,8 +87,7 @@ std::FILE* open_stream(unit_rec* b, bool old) {
     }
     if (old) return nullptr;
     if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted])) {
-        b->wrote = 1;
-        b->rw = 2;
+        b->rw = 2; // and written, once the file is held (hold_for_writing)
         return f;
     }
     return nullptr;
@@ -105,12 +104,17 @@ int cut_after_position(std::FILE* f) {
     return failed;
 }
 
-// A file that the open emptied may have received another run's table before the lock came, so
+// One run writes a file at a time: a second one waits here until the first has closed it, and
+// a signal ends the wait at once, with the file closed unchanged. A file that the open emptied
+// counts as written only from here on; it may have received another run's table meanwhile, so
 // it is cut again where writing starts. Should that fail, the content is left to the cut at
 // close, which reports its own failure.
-void cut_before_writing(std::FILE* f) {
+void hold_for_writing(unit_rec* b) {
+    lock_stream(b->stream);
+    if (b->rw != 2) return;
+    b->wrote = 1;
     const stream_step step;
-    cut_after_position(f);
+    cut_after_position(b->stream);
 }
 
 // A unit connected for reading only is reopened for update at the same position.
@@ -206,13 +210,10 @@ std::int32_t f_open(const olist* a) {
     // Files pass through the stream in large blocks: a few system calls for a whole table.
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
     if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
-    // One run writes a file at a time: a second one waits here until the first has closed it,
-    // and a signal ends the wait at once.
-    if (!old) lock_stream(f);
     // Connected only now, so that the closing that a signal starts never meets a stream half
-    // made, nor a file whose lock another run holds.
+    // made.
     b->stream = f;
-    if (b->wrote) cut_before_writing(f);
+    if (!old) hold_for_writing(b);
     b->seekable = f__canseek(b->stream);
     return 0;
 }
