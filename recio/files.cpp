@@ -56,6 +56,12 @@ constexpr std::size_t STREAM_BUFFER = 1 << 16;
 
 int fatal_called;
 
+// From here on the process is ending: a signal that arrives now is held and never run, so that
+// nothing starts a second ending in the middle of the first.
+void begin_ending() {
+    f__stream_steps = f__stream_steps + 1;
+}
+
 bool first_letter_is(const char* text, char lower) {
     return text && (*text == lower || *text == lower - 'a' + 'A');
 }
@@ -115,27 +121,75 @@ std::FILE* open_stream(unit_rec* b, bool old) {
     }
     if (old) return nullptr;
     if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted])) {
-        b->wrote = 1;
-        b->rw = 2;
+        b->rw = 2; // and written, once the file is held (hold_for_writing)
         return f;
     }
     return nullptr;
 }
 
-void sigfdie(int) {
-    sig_die("Floating Exception", 1);
+// Cuts the stream's file after the stream's position, where the file goes on past it; 0 or the
+// error number of the cut. A stream without positions (a pipe, a terminal) is left as it is.
+int cut_after_position(std::FILE* f) {
+    const long p = std::ftell(f);
+    if (p < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+    const long e = std::ftell(f);
+    const int failed = p < e ? truncate_stream(f, p) : 0;
+    std::fseek(f, p, SEEK_SET);
+    return failed;
 }
-void sigidie(int) {
-    sig_die("IOT Trap", 1);
+
+// One run writes a file at a time: a second one waits here until the first has closed it, and
+// a signal ends the wait at once, with the file closed unchanged. A file that the open emptied
+// counts as written only from here on; it may have received another run's table meanwhile, so
+// it is cut again where writing starts. Should that fail, the content is left to the cut at
+// close, which reports its own failure.
+void hold_for_writing(unit_rec* b) {
+    lock_stream(b->stream);
+    if (b->rw != 2) return;
+    b->wrote = 1;
+    const stream_step step;
+    cut_after_position(b->stream);
 }
-void sigindie(int) {
-    sig_die("Interrupt", 0);
+
+// A unit connected for reading only is reopened for update at the same position.
+bool reopen_for_update(unit_rec* x) {
+    if (!x->name) return false;
+    long pos = 0;
+    {
+        const stream_step step;
+        pos = std::ftell(x->stream);
+        x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
+        if (!x->stream) return false;
+    }
+    lock_stream(x->stream); // the reopening let go of it
+    const stream_step step;
+    x->rw = 3;
+    std::fseek(x->stream, pos, SEEK_SET);
+    return true;
 }
-void sigtdie(int) {
-    sig_die("Killed", 0);
+
+// Writing starts where the stream stands, and the file is cut there first: from the first
+// record on it never holds old content after what is written.
+bool start_writing(unit_rec* x) {
+    const stream_step step;
+    if (cut_after_position(x->stream) != 0) return false;
+    x->wrote = 1;
+    return true;
+}
+
+// A signal that finds a stream step in progress is held for the end of the step.
+void sig_handler(int sig) {
+    if (f__stream_steps > 0) {
+        if (!f__held_signal) f__held_signal = sig;
+        return;
+    }
+    sig_end(sig);
 }
 
 } // namespace
+
+volatile std::sig_atomic_t f__stream_steps;
+volatile std::sig_atomic_t f__held_signal;
 
 std::int32_t f__canseek(std::FILE* f) {
     return !is_terminal(f);
@@ -183,42 +237,33 @@ std::int32_t f_open(const olist* a) {
     b->name = strdup(name);
     if (!b->name) return open_failed(a, b, name, 113, "no space");
 
-    b->stream = open_stream(b, old);
-    if (!b->stream) {
+    std::FILE* f = open_stream(b, old);
+    if (!f) {
         const int n = errno;
         std::free(b->name);
         return open_failed(a, b, name, n);
     }
     // Files pass through the stream in large blocks: a few system calls for a whole table.
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
-    if (b->buffer) std::setvbuf(b->stream, b->buffer, _IOFBF, STREAM_BUFFER);
+    if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
+    // Connected only now, so that the closing that a signal starts never meets a stream half
+    // made.
+    b->stream = f;
+    if (!old) hold_for_writing(b);
     b->seekable = f__canseek(b->stream);
     if (old) remember_old_file(b->stream);
     return 0;
 }
 
-// An output file opened for update only needs the mark; one opened for reading is reopened
-// for update at the same position.
+// A failed cut fails the switch as a failed reopening does: the file is left as it was.
 std::int32_t f__nowwriting(unit_rec* x) {
-    if (x->rw & 2) {
-        x->wrote = 1;
-        return 0;
-    }
-    if (x->name) {
-        const long pos = std::ftell(x->stream);
-        x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
-        if (x->stream) {
-            x->rw = 3;
-            std::fseek(x->stream, pos, SEEK_SET);
-            x->wrote = 1;
-            return 0;
-        }
-    }
+    if ((x->rw & 2 || reopen_for_update(x)) && start_writing(x)) return 0;
     errno = 127;
     return 1;
 }
 
 std::int32_t f__nowreading(unit_rec* x) {
+    const stream_step step;
     if (x->rw & 1) {
         x->wrote = 0;
         return 0;
@@ -253,21 +298,17 @@ std::int32_t t_runc(const cllist* a) {
     std::FILE* f = b->stream;
     if (std::fflush(f) != 0 && b->name) return err__fl(a->err, errno, "close");
     if (!b->name || !b->seekable) return 0;
-    const long p = std::ftell(f);
-    if (p < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
-    const long e = std::ftell(f);
-    if (p >= e) return 0;
-    if (truncate_stream(f, p) != 0) {
+    if (cut_after_position(f) != 0) {
         b->wrote = 0;
         return err__fl(a->err, 111, "endfile");
     }
-    std::fseek(f, p, SEEK_SET);
     return 0;
 }
 
 std::int32_t f_clos(const cllist* a) {
     if (f__init & IN_PROGRESS) return err__fl(a->err, 131, "I/O recursion");
     if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return 0;
+    const stream_step step;
     unit_rec* b = &f__units[a->unit];
     if (b->stream) {
         if (b->wrote) {
@@ -297,6 +338,7 @@ std::int32_t f_clos(const cllist* a) {
 void f_exit() {
     static bool closed_once;
     if (!(f__init & STARTED)) return;
+    begin_ending();
     f__init &= ~IN_PROGRESS;
     if (closed_once) return;
     closed_once = true;
@@ -307,6 +349,7 @@ void f_exit() {
 }
 
 void s_stop(const char* text, std::int32_t len) {
+    begin_ending();
     if (len > 0) {
         f__flush_console();
         std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
@@ -321,6 +364,7 @@ void f__flush_console() {
 }
 
 void f__warn(const char* line) {
+    stream_step step;
     f__flush_console();
     std::fprintf(stderr, "%s\n", line);
 }
@@ -331,6 +375,7 @@ namespace {
 [[noreturn]] void report_state_and_die() {
     if (fatal_called) {
         std::fputs("(fatal error routine already called; aborting)", stderr);
+        f__stream_steps = 0; // the abort's own handler ends the process, with its line
         std::abort();
     }
     fatal_called = 1;
@@ -359,6 +404,7 @@ namespace {
 } // namespace
 
 void f__fatal(std::int32_t n, const char* context) {
+    begin_ending();
     if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
     f__flush_console();
     if (n >= 0 && n < 100) {
@@ -373,6 +419,7 @@ void f__fatal(std::int32_t n, const char* context) {
 }
 
 void f__fatal_message(const char* context, const char* message) {
+    begin_ending();
     f__flush_console();
     std::fprintf(stderr, "%s: %s\n", context, message);
     report_state_and_die();
@@ -381,6 +428,7 @@ void f__fatal_message(const char* context, const char* message) {
 // With kill the units are closed (the console output written out) before the abort, since
 // nothing registered to run at exit runs after it.
 void sig_die(const char* text, int kill) {
+    begin_ending();
     f__flush_console();
     std::fprintf(stderr, "%s\n", text);
     if (!kill) std::exit(1);
@@ -391,10 +439,20 @@ void sig_die(const char* text, int kill) {
     std::abort();
 }
 
+// The ending of each handled signal: its line, and whether the process aborts.
+void sig_end(int sig) {
+    switch (sig) {
+    case SIGFPE: sig_die("Floating Exception", 1);
+    case SIGABRT: sig_die("IOT Trap", 1);
+    case SIGINT: sig_die("Interrupt", 0);
+    default: sig_die("Killed", 0);
+    }
+}
+
 // A process started with interrupts ignored keeps ignoring them.
 void f_setsig() {
-    install_handler(SIGFPE, sigfdie);
-    install_handler(SIGABRT, sigidie);
-    if (install_handler(SIGINT, sigindie)) install_handler(SIGINT, SIG_IGN);
-    install_handler(SIGTERM, sigtdie);
+    install_handler(SIGFPE, sig_handler);
+    install_handler(SIGABRT, sig_handler);
+    if (install_handler(SIGINT, sig_handler)) install_handler(SIGINT, SIG_IGN);
+    install_handler(SIGTERM, sig_handler);
 }

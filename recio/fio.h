@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "recio.h"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -96,6 +97,26 @@ extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);
 void f__flush_console();
+[[noreturn]] void sig_end(int sig);
+
+// A handled signal that arrives while the layer hands bytes to a stream or writes one out
+// would end the run through the closing of that same stream, in the middle of its work. So it
+// waits in f__held_signal while f__stream_steps is above 0, and the step that ends last runs
+// its ending. Once the process is ending the count never falls to 0 again.
+extern volatile std::sig_atomic_t f__stream_steps;
+extern volatile std::sig_atomic_t f__held_signal;
+
+struct stream_step {
+    stream_step() { f__stream_steps = f__stream_steps + 1; }
+    ~stream_step() {
+        // Only this code writes the count, so it is what was stored.
+        const std::sig_atomic_t left = f__stream_steps - 1;
+        f__stream_steps = left;
+        if (left == 0 && f__held_signal) sig_end(f__held_signal);
+    }
+    stream_step(const stream_step&) = delete;
+    stream_step& operator=(const stream_step&) = delete;
+};
 std::int32_t f__nowwriting(unit_rec* x);
 std::int32_t f__nowreading(unit_rec* x);
 std::int32_t f__canseek(std::FILE* f);

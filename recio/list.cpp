@@ -42,6 +42,7 @@ int f__putbuf(int c) {
     std::size_t n = static_cast<std::size_t>(f__recpos);
     if (c) f__buf[n++] = static_cast<char>(c);
     f__buf[n] = '\0';
+    const stream_step step;
     return stream_write(f__buf, n, f__cf) == n ? 0 : errno;
 }
 

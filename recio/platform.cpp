@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ int truncate_stream(std::FILE* f, long size) {
     return ftruncate(fileno(f), static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
+void lock_stream(std::FILE* f) {
+    while (flock(fileno(f), LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 int install_handler(int sig, void (*handler)(int)) {
-    return std::signal(sig, handler) == SIG_IGN;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    sigaction(sig, &action, &previous);
+    return previous.sa_handler == SIG_IGN;
 }

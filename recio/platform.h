@@ -81,5 +81,10 @@ int is_regular_file(const char* name);
 // Cuts the stream's file to its first `size` bytes in place; 0 or an error number.
 int truncate_stream(std::FILE* f, long size);
 
-// Installs a handler; returns 1 when the signal was being ignored before.
+// Waits for the exclusive advisory lock on the stream's file, held until the file is closed. A
+// file system without such locks leaves the file unlocked.
+void lock_stream(std::FILE* f);
+
+// Installs a handler that stays installed, after which an interrupted write goes on; returns 1
+// when the signal was being ignored before.
 int install_handler(int sig, void (*handler)(int));

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -217,6 +220,51 @@ TEST_F(OpenClose, LongerOutputReplacesAShorterFile) {
     write_record(-2.25f);
     EXPECT_EQ(close_unit(), 0);
     EXPECT_EQ(folder_.read("out.csv"), "  1.500\n -2.250\n");
+}
+
+// The file is cut where writing starts, with the first record, so that from then on it holds
+// nothing old after what is written, also before the close. A record is still in the stream's
+// buffer when its statement ends.
+TEST_F(OpenClose, OldContentAfterWhereWritingStartsGoesWithTheFirstRecord) {
+    const std::string content = "first record\nsecond record\nthird record\n";
+    const struct {
+        const char* stat;
+        int records_read;
+        std::string kept;
+    } cases[] = {
+        {"unknown", 0, ""},
+        {"old", 1, "first record\n"},
+        {"old", 2, "first record\nsecond record\n"},
+    };
+    for (const auto& c : cases) {
+        folder_.write("out.csv", content);
+        ASSERT_EQ(open_unit(blank_padded("out.csv"), c.stat), 0);
+        for (int r = 0; r < c.records_read; ++r)
+            read_record();
+        EXPECT_EQ(folder_.read("out.csv"), content) << c.records_read;
+        write_record(1.5f);
+        EXPECT_EQ(folder_.read("out.csv"), c.kept) << c.records_read;
+        EXPECT_EQ(close_unit(), 0);
+        EXPECT_EQ(folder_.read("out.csv"), c.kept + "  1.500\n") << c.records_read;
+    }
+}
+
+// While a unit is connected to a file that it may write, no other open of the file gets its
+// lock; a file opened as old (a component) is not locked. The close lets go of the lock.
+TEST_F(OpenClose, FileOpenedForWritingIsLockedUntilItsClose) {
+    const auto lock_is_free = [] {
+        const int fd = open("out.csv", O_RDONLY | O_CLOEXEC);
+        const bool taken = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return taken;
+    };
+    for (const bool old : {false, true}) {
+        folder_.write("out.csv", "x\n");
+        ASSERT_EQ(open_unit(blank_padded("out.csv"), old ? "old" : "unknown"), 0);
+        EXPECT_EQ(lock_is_free(), old);
+        EXPECT_EQ(close_unit(), 0);
+        EXPECT_TRUE(lock_is_free());
+    }
 }
 
 TEST_F(OpenClose, ClosedUnitIsReadyForTheNextOpen) {

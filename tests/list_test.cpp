@@ -200,3 +200,36 @@ TEST_F(ListOutput, BufferAdjustmentKeepsWhatItIsTold) {
         expected += static_cast<char>('0' + i % 10);
     EXPECT_EQ(console(), expected + "\n");
 }
+
+// Records at the edges of the record buffer's growth, from its start: it grows from 400 bytes
+// to 1024 and 2048, and past a record's last character it needs room for the record end and a
+// terminator. A record of 1023 or 2047 characters asks for exactly a power of two.
+class RecordAtBufferEdge : public LayerTest, public ::testing::WithParamInterface<int> {
+  protected:
+    static std::string letters(int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += static_cast<char>('a' + i % 26);
+        return text;
+    }
+};
+
+TEST_P(RecordAtBufferEdge, ReachesTheConsoleByteForByte) {
+    const std::string text = letters(GetParam() - 1); // after the blank that begins the line
+    statement({text});
+    EXPECT_EQ(console(), " " + text + "\n");
+}
+
+TEST_P(RecordAtBufferEdge, ReachesAFileByteForByte) {
+    const std::string text = letters(GetParam());
+    const std::string layout = "('" + text + "')";
+    const std::string path = connect(11, "", "unknown");
+    const cilist c{0, 11, 0, layout.c_str(), 0};
+    s_wsfe(&c);
+    e_wsfe();
+    const cllist close{0, 11, nullptr};
+    EXPECT_EQ(f_clos(&close), 0);
+    EXPECT_EQ(file_content(path), text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordAtBufferEdge, ::testing::Values(1023, 1024, 2047));

@@ -4,6 +4,14 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The record buffer as the process starts with it, so that every test sees it grow alike.
+char* const first_buf = f__buf;
+const std::int32_t first_buflen = f__buflen;
+
+} // namespace
+
 void reset_layer() {
     for (unit_rec& u : f__units) {
         if (u.stream && u.name) {
@@ -22,4 +30,7 @@ void reset_layer() {
     f__fmtlen = 0;
     f__reading = f__sequential = f__formatted = f__external = 0;
     f__recpos = f__cursor = f__hiwater = f__cplus = 0;
+    if (f__buf != first_buf) std::free(f__buf);
+    f__buf = first_buf;
+    f__buflen = first_buflen;
 }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -126,21 +127,37 @@ TEST_F(SignalHandlers, IgnoredInterruptIsNotReported) {
         ::testing::ExitedWithCode(7), "^$");
 }
 
-// Writes one record over a longer file, starts the next, and is interrupted in the middle.
-void interrupt_during_a_statement(const std::string& field) {
+const cilist row{0, 11, 0, "(F7.3)", 0};
+
+// Starts as the program does, connects unit 11 over a longer file and writes one record; then
+// starts the next, with the value in place.
+void start_second_record(const std::string& field) {
     f_setsig();
     f_init();
     std::atexit(f_exit);
     const olist o{0, 11, field.c_str(), 80, "unknown", nullptr, nullptr, 0, nullptr};
     f_open(&o);
-    const cilist row{0, 11, 0, "(F7.3)", 0};
     const std::int32_t one = 1;
     float value = 1.5f;
     s_wsfe(&row);
     do_fio(&one, reinterpret_cast<char*>(&value), 4);
     e_wsfe();
     s_wsfe(&row);
+    do_fio(&one, reinterpret_cast<char*>(&value), 4);
+}
+
+// Interrupted in the middle of the second statement.
+void interrupt_during_a_statement(const std::string& field) {
+    start_second_record(field);
     std::raise(SIGINT);
+}
+
+// Interrupted while the second record is handed to the stream.
+void interrupt_while_handing_a_record(const std::string& field) {
+    start_second_record(field);
+    const stream_step step;
+    std::raise(SIGINT);
+    e_wsfe();
 }
 
 // The closing at exit clears the in-progress mark first, so a signal in the middle of a
@@ -152,6 +169,112 @@ TEST_F(SignalHandlers, InterruptDuringAStatementStillClosesTheFiles) {
     field.resize(80, ' ');
     EXPECT_EXIT(interrupt_during_a_statement(field), ::testing::ExitedWithCode(1), "^Interrupt\n$");
     EXPECT_EQ(dir.read("out.csv"), "  1.500\n");
+}
+
+// ---- Signals held while the layer works on a stream ------------------------------------------
+
+struct HeldCase {
+    int sig;
+    const char* line;
+    bool aborts;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.line;
+}
+
+class HeldSignal : public SignalHandlers, public ::testing::WithParamInterface<HeldCase> {};
+
+// The step goes on to its end (its own line comes first), then the signal ends the run as it
+// would have at once.
+TEST_P(HeldSignal, EndsTheRunWhenTheStepIsDone) {
+    const HeldCase c = GetParam();
+    const std::function<bool(int)> ending = c.aborts
+                                                ? std::function<bool(int)>(
+                                                      ::testing::KilledBySignal(SIGABRT))
+                                                : ::testing::ExitedWithCode(1);
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            {
+                const stream_step step;
+                std::raise(c.sig);
+                std::fputs("step done\n", stderr);
+            }
+            std::exit(7);
+        },
+        ending, std::string("^step done\n") + c.line + "\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeldSignal,
+                         ::testing::Values(HeldCase{SIGINT, "Interrupt", false},
+                                           HeldCase{SIGTERM, "Killed", false},
+                                           HeldCase{SIGFPE, "Floating Exception", true},
+                                           HeldCase{SIGABRT, "IOT Trap", true}));
+
+// Steps inside steps: the signal waits for the outermost, and the first signal held decides
+// the ending.
+TEST_F(SignalHandlers, HeldSignalWaitsForTheOutermostStepAndTheFirstOneCounts) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            {
+                const stream_step outer;
+                {
+                    const stream_step inner;
+                    std::raise(SIGTERM);
+                    std::raise(SIGINT);
+                    std::raise(SIGFPE);
+                }
+                std::fputs("outer step done\n", stderr);
+            }
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(1), "^outer step done\nKilled\n$");
+}
+
+// A run ended by a held signal closes its files as any other: the file last written holds the
+// records handed to it, cut after the last.
+TEST_F(SignalHandlers, HeldSignalStillClosesTheFiles) {
+    const TempDir dir;
+    dir.write("out.csv", "a much longer record that was there before\n");
+    std::string field = (dir.path() / "out.csv").string();
+    field.resize(80, ' ');
+    EXPECT_EXIT(interrupt_while_handing_a_record(field), ::testing::ExitedWithCode(1),
+                "^Interrupt\n$");
+    EXPECT_EQ(dir.read("out.csv"), "  1.500\n  1.500\n");
+}
+
+void raise_interrupt() {
+    std::raise(SIGINT);
+}
+void raise_termination() {
+    std::raise(SIGTERM);
+}
+
+// Once the process is ending, a signal does not start a second ending: the first one's line
+// and status stand.
+TEST_F(SignalHandlers, SignalDuringTheEndingIsDropped) {
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::atexit(f_exit);
+            std::atexit(raise_interrupt);
+            std::raise(SIGTERM);
+        },
+        ::testing::ExitedWithCode(1), "^Killed\n$");
+    EXPECT_EXIT(
+        {
+            f_setsig();
+            f_init();
+            std::atexit(f_exit);
+            std::atexit(raise_termination);
+            s_stop("", 0);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,36 +51,26 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// Waits (up to five seconds) until the process blocks in a read of its console input, so that
-// a signal reaches it where a user's would: at the prompt for the output name.
-void wait_for_console_read(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream in(path);
-        std::string number, fd;
-        if (in >> number >> fd && number == "0" && fd == "0x0") return;
-        usleep(10000);
-    }
-}
-
 } // namespace
 
-Outcome run_converter(const TempDir& dir, const std::string& input, const RunOptions& options) {
-    const fs::path out = dir.path() / ".stdout";
-    const fs::path err = dir.path() / ".stderr";
+RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options)
+    : out_(dir.path() / ".stdout"), err_(dir.path() / ".stderr") {
+    // Not inherited by the converters started later: each sees the end of its own input only.
     int to_child[2];
-    if (pipe(to_child) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
+    if (pipe2(to_child, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         dup2(to_child[0], 0);
         close(to_child[0]);
         close(to_child[1]);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
         dup2(options.combined ? o : e, 2);
         if (options.time_limit) alarm(options.time_limit);
+        close(o);
+        close(e);
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(CDMG2CSV_BIN)};
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -88,27 +79,78 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
         _exit(127);
     }
     close(to_child[0]);
+    console_ = to_child[1];
     std::signal(SIGPIPE, SIG_IGN);
-    if (!input.empty()) {
-        [[maybe_unused]] auto written = ::write(to_child[1], input.data(), input.size());
+}
+
+RunningConverter::~RunningConverter() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        finish();
     }
+}
+
+void RunningConverter::wait_for_syscall(long number, long first) const {
+    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream in(path);
+        long n = 0;
+        std::string argument;
+        if (in >> n >> argument && n == number &&
+            (first == -1 || std::stol(argument, nullptr, 16) == first))
+            return;
+        usleep(10000);
+    }
+}
+
+// The console read is where a user's signal reaches the process: at the prompt for the output
+// name.
+void RunningConverter::wait_for_console_read() const {
+    wait_for_syscall(SYS_read, 0);
+}
+
+void RunningConverter::type(const std::string& input) const {
+    if (!input.empty()) {
+        [[maybe_unused]] auto written = ::write(console_, input.data(), input.size());
+    }
+}
+
+bool RunningConverter::ended_within(int ms) {
+    for (int waited = 0;; waited += 10) {
+        if (!ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+        if (ended_ || waited >= ms) return ended_;
+        usleep(10000);
+    }
+}
+
+Outcome RunningConverter::finish() {
+    Outcome run;
+    if (console_ >= 0) close(console_);
+    console_ = -1;
+    if (pid_ <= 0) return run;
+    if (!ended_) waitpid(pid_, &status_, 0);
+    run.status = status_;
+    pid_ = -1;
+    run.out = slurp(out_);
+    run.err = slurp(err_);
+    fs::remove(out_);
+    fs::remove(err_);
+    return run;
+}
+
+Outcome run_converter(const TempDir& dir, const std::string& input, const RunOptions& options) {
+    RunningConverter running(dir, options);
+    running.type(input);
     if (options.send_signal) {
         // The converter waits for its console input while the pipe stays open.
-        wait_for_console_read(pid);
-        kill(pid, options.send_signal);
+        running.wait_for_console_read();
+        kill(running.pid(), options.send_signal);
         if (options.second_signal) {
             usleep(300000);
-            kill(pid, options.second_signal);
+            kill(running.pid(), options.second_signal);
         }
     }
-    close(to_child[1]);
-    Outcome run;
-    waitpid(pid, &run.status, 0);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    return running.finish();
 }
 
 std::string header_records(int count, const std::string& tag) {

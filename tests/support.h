@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A temporary folder, removed with everything in it.
@@ -46,6 +47,34 @@ struct RunOptions {
 
 // Runs the converter in `dir` with `input` as its console input.
 Outcome run_converter(const TempDir& dir, const std::string& input, const RunOptions& options = {});
+
+// A converter started in `dir` (with the arguments and SIGINT disposition of `options`) that the
+// test drives step by step: its console input stays open until finish(), and it can be watched
+// and signalled meanwhile. One at a time in a folder.
+class RunningConverter {
+  public:
+    explicit RunningConverter(const TempDir& dir, const RunOptions& options = {});
+    ~RunningConverter(); // a run not finished is killed
+    RunningConverter(const RunningConverter&) = delete;
+    RunningConverter& operator=(const RunningConverter&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // True when the process ends within `ms` milliseconds.
+    bool ended_within(int ms);
+    // Waits (up to five seconds) until the process blocks in the system call `number`, with
+    // `first` as its first argument unless that is -1.
+    void wait_for_syscall(long number, long first = -1) const;
+    void wait_for_console_read() const;
+    void type(const std::string& input) const;
+    Outcome finish();
+
+  private:
+    std::filesystem::path out_, err_;
+    int console_ = -1;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
 
 // Component files.
 std::string header_records(int count, const std::string& tag = "");
