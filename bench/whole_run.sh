@@ -37,8 +37,8 @@ if [ "$size" -ne $((rows * 41)) ]; then
 fi
 run "$floor"
 
-# Wall time and peak memory of each run as a whole process (time_run: spawn to exit, and the
-# maximum resident set size), alternating the two programs.
+# Wall time and peak memory of each run as a whole process (time_run: start to exit, and the
+# run's own high-water mark of resident memory), alternating the two programs.
 conv_times=() conv_kibs=() floor_times=() floor_kibs=() start_times=()
 for ((k = 0; k < runs; k++)); do
   rm -f table.csv
@@ -78,7 +78,7 @@ awk -v cm="$conv_ms" -v fm="$floor_ms" -v ck="$conv_kib" -v fk="$floor_kib" \
   printf "| measure | value | target |\n|---|---:|---|\n"
   printf "| wall time, cdmg2csv / floor | %.2fx | at most 1.5x |\n", cm / fm
   printf "| instructions per row, cdmg2csv | %.0f | at most 1000 |\n", ci / rows
-  printf "| peak memory, cdmg2csv - floor | %d KiB | at most 1024 KiB |\n", ck - fk
+  printf "| peak memory, cdmg2csv - floor | %d KiB | at most 600 KiB |\n", ck - fk
 }'
 
 echo
