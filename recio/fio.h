@@ -86,8 +86,9 @@ extern kept_layout f__kept;
 // The remembered walk of the kept layout: the operations one whole statement met, item by item,
 // and the walk state after each item, so that the next statements of the layout replay it
 // instead of walking. It is recorded by the walk of a statement that follows the layout from
-// start to end without a failure or a reversion, within the first SCRIPT_DEPTH entries of each
-// stack. The hooks do not look at the walk state; it is exact after each item and at the end.
+// start to end without a reversion (a failed field changes nothing of the walk), within the
+// first SCRIPT_DEPTH entries of each stack. The hooks do not look at the walk state; it is
+// exact after each item and at the end.
 inline constexpr int SCRIPT_ITEMS = 16;
 inline constexpr int SCRIPT_STEPS = 48;
 inline constexpr int SCRIPT_DEPTH = 4;

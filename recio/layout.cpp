@@ -41,9 +41,9 @@ bool is_delimiter(char c) {
 
 // The compiler's state while it runs, in locals rather than in the layer's variables, since
 // it runs at every statement of a text not compiled just before; pars_f hands the results over
-// at the end. The
-// character under the cursor is kept apart from the text: a store of an operation may alias
-// any character, so a read through the cursor would be repeated after every store.
+// at the end. The character under the cursor is kept apart from the text: a store of an
+// operation may alias any character, so a read through the cursor would be repeated after every
+// store.
 struct compiler {
     const char* text;
     const char* s = text;
