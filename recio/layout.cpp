@@ -409,7 +409,7 @@ std::int32_t en_fio() {
     if (f__item >= 0 && f__script.items >= 0) {
         if (f__item == f__script.items) {
             const script_item& end = f__script.item[f__item];
-            put_literals(end);
+            if (end.literals != end.literals_end) put_literals(end);
             restore(end.after);
             f__item = -1;
             return (*f__doend)();
