@@ -11,7 +11,7 @@ inline constexpr int HEADER_RECORDS = 32;
 inline constexpr int DATA_RECORDS = 4125;
 inline constexpr const char* COMPONENT_NAMES[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
 
-inline std::string header_record(int component, int k) {
+inline std::string header_record(int component, int k, int data_records = DATA_RECORDS) {
     char text[96];
     if (k == 6)
         std::snprintf(text, sizeof text, "Kimo Pt. Station  Chan %d: %s", component + 1,
@@ -20,7 +20,7 @@ inline std::string header_record(int component, int k) {
                                        : "0 Deg");
     else if (k == 31)
         std::snprintf(text, sizeof text, "%6d points of accel data equally spaced at .005 sec",
-                      DATA_RECORDS * 8);
+                      data_records * 8);
     else
         std::snprintf(text, sizeof text, "Header record %2d of the strong-motion record", k);
     return text;

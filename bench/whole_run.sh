@@ -37,17 +37,22 @@ if [ "$size" -ne $((rows * 41)) ]; then
 fi
 run "$floor"
 
-# Wall time and peak memory of each run as a whole process (time_run: spawn to exit, and the
-# maximum resident set size), alternating the two programs.
+# Wall time of each run as a whole process (time_run: spawn to exit), and in a second, traced
+# run the run's own high-water mark of resident memory (time_run --peak), alternating the two
+# programs.
 conv_times=() conv_kibs=() floor_times=() floor_kibs=() start_times=()
 for ((k = 0; k < runs; k++)); do
   rm -f table.csv
-  read -r us kib < <(echo table.csv | "$timer" "$converter")
+  read -r us < <(echo table.csv | "$timer" "$converter")
+  rm -f table.csv
+  read -r kib < <(echo table.csv | "$timer" --peak "$converter")
   conv_times+=("$us") conv_kibs+=("$kib")
   rm -f table.csv
-  read -r us kib < <(echo table.csv | "$timer" "$floor")
+  read -r us < <(echo table.csv | "$timer" "$floor")
+  rm -f table.csv
+  read -r kib < <(echo table.csv | "$timer" --peak "$floor")
   floor_times+=("$us") floor_kibs+=("$kib")
-  read -r us kib < <("$timer" /bin/true)
+  read -r us < <("$timer" /bin/true)
   start_times+=("$us")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -78,7 +83,7 @@ awk -v cm="$conv_ms" -v fm="$floor_ms" -v ck="$conv_kib" -v fk="$floor_kib" \
   printf "| measure | value | target |\n|---|---:|---|\n"
   printf "| wall time, cdmg2csv / floor | %.2fx | at most 1.5x |\n", cm / fm
   printf "| instructions per row, cdmg2csv | %.0f | at most 1000 |\n", ci / rows
-  printf "| peak memory, cdmg2csv - floor | %d KiB | at most 1024 KiB |\n", ck - fk
+  printf "| peak memory, cdmg2csv - floor | %d KiB | at most 600 KiB |\n", ck - fk
 }'
 
 echo

@@ -1,12 +1,17 @@
-// Layout texts: the compiler that turns one into operations at every formatted statement
-// start, and the walk that hands each item to the field that takes it.
+// Layout texts: the compiler that turns one into operations at a formatted statement's start
+// (kept for the next statements of the same text), and the walk that hands each item to the
+// field that takes it (remembered for them, and replayed).
 #include "fio.h"
 
+#include <cstring>
 #include <iterator>
 
 syl f__syl[SYLMX];
 std::int32_t f__pc, f__parenlvl, f__revloc;
 std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
+kept_layout f__kept;
+walk_script f__script{-1, 0, {}, {}};
+std::int32_t f__item = -1;
 
 int (*f__getn)();
 void (*f__putn)(int);
@@ -36,9 +41,10 @@ bool is_delimiter(char c) {
 }
 
 // The compiler's state while it runs, in locals rather than in the layer's variables, since
-// it runs at every formatted statement; pars_f hands the results over at the end. The
-// character under the cursor is kept apart from the text: a store of an operation may alias
-// any character, so a read through the cursor would be repeated after every store.
+// it runs at every statement of a text not compiled just before; pars_f hands the results over
+// at the end. The character under the cursor is kept apart from the text: a store of an
+// operation may alias any character, so a read through the cursor would be repeated after every
+// store.
 struct compiler {
     const char* text;
     const char* s = text;
@@ -167,6 +173,57 @@ struct compiler {
     }
 };
 
+// Recording the script, by the walk of a statement that follows the layout from its start.
+// Whatever the script cannot hold ends the recording; the next statement tries again.
+void stop_recording() {
+    f__item = -1;
+}
+
+void record_literal(const syl* p) {
+    walk_script& s = f__script;
+    if (s.steps == SCRIPT_STEPS) return stop_recording();
+    s.step[s.steps++] = p;
+    s.item[f__item].literals_end = s.step + s.steps;
+}
+
+// The walk state after an item, or at the end, as the script keeps it.
+bool snapshot(walk_point& w) {
+    if (f__cp >= SCRIPT_DEPTH || f__rp >= SCRIPT_DEPTH) return false;
+    w.pc = f__pc;
+    w.cp = f__cp;
+    w.rp = f__rp;
+    std::memcpy(w.cnt, f__cnt, sizeof w.cnt);
+    std::memcpy(w.ret, f__ret, sizeof w.ret);
+    return true;
+}
+
+void restore(const walk_point& w) {
+    f__pc = w.pc;
+    f__cp = w.cp;
+    f__rp = w.rp;
+    std::memcpy(f__cnt, w.cnt, sizeof w.cnt);
+    std::memcpy(f__ret, w.ret, sizeof w.ret);
+}
+
+void begin_item(std::int32_t k) {
+    script_item& item = f__script.item[k];
+    item.literals = item.literals_end = f__script.step + f__script.steps;
+    item.field = nullptr;
+}
+
+void record_item(const syl* field) {
+    script_item& item = f__script.item[f__item];
+    item.field = field;
+    if (f__item == SCRIPT_ITEMS || !snapshot(item.after)) return stop_recording();
+    begin_item(++f__item);
+}
+
+void record_end() {
+    if (!snapshot(f__script.item[f__item].after)) return stop_recording();
+    f__script.items = f__item;
+    f__item = -1;
+}
+
 // The walk state lives in locals between the hook calls, which may look at it; this puts it
 // back into the layer's variables.
 void keep(const syl* p, std::int32_t cp, std::int32_t rp) {
@@ -187,6 +244,7 @@ const syl* to_field() {
         case op_repeat: f__cnt[++cp] = p->p1; break;
         case op_literal:
             keep(p, cp, rp);
+            if (f__item >= 0) record_literal(p);
             (*f__doned)(p);
             break;
         case op_group_close:
@@ -215,24 +273,79 @@ void restart(const syl* end) {
     f__pc = end->p1;
 }
 
+std::int32_t edit(const syl* field, char* ptr, std::int32_t len) {
+    const int n = (*f__doed)(field, ptr, len);
+    if (n > 0) return err__fl(f__elist->err, n, "fmt");
+    if (n < 0) return err__fl(f__elist->end, -1, "fmt");
+    return 0;
+}
+
+std::int32_t end_statement() {
+    if (f__item >= 0) record_end();
+    return (*f__doend)();
+}
+
 // The walk for one item, or for the end of the statement when ptr is null.
-inline std::int32_t walk(char* ptr, std::int32_t len) {
+std::int32_t walk(char* ptr, std::int32_t len) {
     for (bool reverted = false;; reverted = true) {
         const syl* p = to_field();
         if (p->op != op_layout_end) {
-            if (!ptr) return (*f__doend)();
+            if (!ptr) return end_statement();
             --f__cnt[f__cp];
-            const int n = (*f__doed)(p, ptr, len);
-            if (n > 0) return err__fl(f__elist->err, n, "fmt");
-            if (n < 0) return err__fl(f__elist->end, -1, "fmt");
-            return 0;
+            if (f__item >= 0) record_item(p);
+            return edit(p, ptr, len);
         }
         restart(p);
-        if (!ptr) return (*f__doend)();
+        if (!ptr) return end_statement();
+        stop_recording();
         // From the reversion point on, a layout without a field could never take the item.
         if (reverted) return err__fl(f__elist->err, 100, "fmt");
         if (std::int32_t n = (*f__dorevert)()) return n;
     }
+}
+
+// Kept out of line, so that an item without literals saves no registers for the calls.
+[[gnu::noinline]] void put_literals(const script_item& item) {
+    for (const syl* const* p = item.literals; p != item.literals_end; ++p)
+        (*f__doned)(*p);
+}
+
+[[gnu::noinline]] const syl* leave_script() {
+    if (f__script.items >= 0) f__item = -1;
+    return nullptr;
+}
+
+// The next item by the script: its literals put and the walk state set as the walk would leave
+// it, its field given back for the item. Null when the statement is recording the script, or
+// has gone beyond it and goes on by the walk from the state of its last item.
+const syl* replay_item() {
+    const walk_script& s = f__script;
+    const std::int32_t k = f__item;
+    if (k >= s.items) return leave_script();
+    const script_item& item = s.item[k];
+    if (item.literals != item.literals_end) put_literals(item);
+    restore(item.after);
+    f__item = k + 1;
+    return item.field;
+}
+
+bool is_kept(const char* s) {
+    return s == f__kept.text && s && std::strncmp(s, f__kept.chars, f__kept.fmtlen) == 0;
+}
+
+void keep_layout(const char* s) {
+    if (f__fmtlen > KEPT_TEXT) return;
+    f__kept.text = s;
+    f__kept.fmtlen = f__fmtlen;
+    std::memcpy(f__kept.chars, s, static_cast<std::size_t>(f__fmtlen));
+}
+
+// A statement follows the script from its start; without a script it records one.
+void follow_script() {
+    f__item = 0;
+    if (f__script.items >= 0) return;
+    f__script.steps = 0;
+    begin_item(0);
 }
 
 } // namespace
@@ -253,12 +366,21 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
     f__fmtbuf = a->format;
     f__curunit = u;
     f__cf = u->stream;
-    if (pars_f(f__fmtbuf) < 0) return err__fl(a->err, 100, "startio");
+    if (is_kept(f__fmtbuf)) {
+        f__fmtlen = f__kept.fmtlen;
+    } else {
+        if (pars_f(f__fmtbuf) < 0) return err__fl(a->err, 100, "startio");
+        keep_layout(f__fmtbuf);
+    }
     fmt_bg();
+    follow_script();
     return 0;
 }
 
 int pars_f(const char* s) {
+    f__kept.text = nullptr;
+    f__script.items = -1;
+    f__item = -1;
     compiler c{s};
     const bool compiled = c.run();
     f__pc = c.pc();
@@ -276,12 +398,24 @@ void fmt_bg() {
 
 std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
     for (std::int32_t i = 0; i < *number; ++i, ptr += len) {
-        if (std::int32_t n = walk(ptr, len)) return n;
+        const syl* field = f__item >= 0 ? replay_item() : nullptr;
+        if (std::int32_t n = field ? edit(field, ptr, len) : walk(ptr, len)) return n;
     }
     return 0;
 }
 
+// The end walk by the script puts the literals that follow the last item, as the walk would; a
+// statement that ends elsewhere ends by the walk.
 std::int32_t en_fio() {
-    static const std::int32_t one = 1;
-    return do_fio(&one, nullptr, 0);
+    if (f__item >= 0 && f__script.items >= 0) {
+        if (f__item == f__script.items) {
+            const script_item& end = f__script.item[f__item];
+            if (end.literals != end.literals_end) put_literals(end);
+            restore(end.after);
+            f__item = -1;
+            return (*f__doend)();
+        }
+        f__item = -1;
+    }
+    return walk(nullptr, 0);
 }
