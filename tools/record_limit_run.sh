@@ -34,7 +34,7 @@ echo table.csv | "$build/cdmg2csv" >console.txt 2>errors.txt || status=$?
 wait || true
 echo "data records: $records"
 echo "exit status: $status"
-echo "console, last lines:"
-tail -n 6 console.txt
+echo "console:"
+cat console.txt
 echo "error stream:"
 cat errors.txt
