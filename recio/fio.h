@@ -91,6 +91,10 @@ std::int32_t c_le(const cilist* a);
 extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);
+// Set once in a process: by the first fatal report (a second one aborts at once) and by the
+// first closing at exit (a later one closes nothing).
+extern int fatal_called;
+extern bool closed_once;
 std::int32_t f__nowwriting(unit_rec* x);
 std::int32_t f__nowreading(unit_rec* x);
 std::int32_t f__canseek(std::FILE* f);

@@ -21,4 +21,6 @@ void reset_layer() {
     f__fmtlen = 0;
     f__reading = f__sequential = f__formatted = f__external = 0;
     f__recpos = f__cursor = f__hiwater = f__cplus = 0;
+    fatal_called = 0;
+    closed_once = false;
 }
