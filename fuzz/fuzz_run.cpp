@@ -1,20 +1,20 @@
-// Fuzz entry: a whole run in-process, from the first component pass to the closing at exit.
+// Fuzz entry: a whole run in-process, from the banner to the closing at exit.
 //
-// One input is up to four sections, each ended by the byte 0x1E: the console bytes, then the
-// files "KPTv-N000.txt", "KPTv-N270.txt" and "KPTv-UP.txt" (the third runs to the end of the
-// input, 0x1E bytes included). A file whose section is missing does not exist. In a file's
-// section the byte 0x1F and the byte c after it repeat the chunk before them (from the
-// previous 0x1F pair, or the start of the file) 32 × c more times, up to a file of 200000
-// bytes: so a few bytes grow into files and tables larger than a stream buffer (64 KiB), with
-// prefixes of any length before the repeated records.
+// One input is the console bytes, then the files "KPTv-N000.txt", "KPTv-N270.txt" and
+// "KPTv-UP.txt", each after the byte 0x1E (the third runs to the end of the input, 0x1E bytes
+// included); a file whose section is missing does not exist. In a file's section the byte 0x1F
+// and the byte c after it repeat the chunk before them (from the previous such pair, or the
+// start of the file) 32 × c more times, up to a file of 200000 bytes: so a few bytes grow into
+// files and tables larger than a stream buffer (64 KiB), with prefixes of any length before the
+// repeated records.
 //
 // The run is the sequence of MAIN__ with sample arrays that start at zero for every input: the
 // banner, the three component passes, the "(a80)" console read of the output name, the table
 // under that name, then the closing of the units that the stop's exit runs. The table stops at
 // 4096 rows, past two stream buffers: a data record can be a lone line end, so a few bytes can
-// ask for 33000 rows, and the fuzzer's time is better spent on other inputs than on more rows. It runs in the scratch
-// folder, and the output name cannot leave it: a '/' in the console bytes reads as '_', and a
-// name of dots only (a folder) starts with '_' instead.
+// ask for 33000 rows, and the fuzzer's time is better spent on other inputs than on more rows.
+// The run works in the scratch folder, and the output name cannot leave it: a '/' in the
+// console bytes reads as '_', and a name of dots only (a folder) starts with '_' instead.
 //
 // A fatal report runs as in a real run, into memory, down to the abort: the link wraps abort
 // (-Wl,--wrap) with a function that throws while a run is in progress, so the abnormal end is
@@ -82,6 +82,10 @@ std::string output_name(const console_line& line) {
     return {line.name, ::strnlen(line.name, n)};
 }
 
+const std::uint8_t* bytes(const std::string& text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
 run_input split(std::string_view data) {
     run_input in;
     std::size_t end = data.find(SECTION_END);
@@ -93,8 +97,7 @@ run_input split(std::string_view data) {
     }
 
     std::replace(in.console.begin(), in.console.end(), '/', '_');
-    const auto* console = reinterpret_cast<const std::uint8_t*>(in.console.data());
-    const std::string name = output_name(first_console_line(console, in.console.size()));
+    const std::string name = output_name(first_console_line(bytes(in.console), in.console.size()));
     if (name == "." || name == "..") in.console[0] = '_';
     return in;
 }
@@ -170,8 +173,7 @@ void check_table(const std::string& table, std::int32_t nt) {
 // The stop: the console line was complete and the table is under its name. With no rows an
 // existing file is left as it was, and a new one is created empty.
 void check_stop(const run_input& in, std::int32_t nt) {
-    const auto* console = reinterpret_cast<const std::uint8_t*>(in.console.data());
-    const console_line line = first_console_line(console, in.console.size());
+    const console_line line = first_console_line(bytes(in.console), in.console.size());
     if (!line.complete) broken("console read passed its end");
     if (nt % 8 != 0 || nt < -8 || nt > CAPACITY) broken("row count");
     for (const unit_rec& u : f__units)
@@ -194,15 +196,14 @@ void check_fatal(const run_input& in) {
     if (state == std::string::npos || errors.size() < last.size() ||
         errors.compare(errors.size() - last.size(), last.size(), last) != 0)
         broken("fatal report");
-    const auto* console = reinterpret_cast<const std::uint8_t*>(in.console.data());
-    if (first_console_line(console, in.console.size()).complete &&
+    if (first_console_line(bytes(in.console), in.console.size()).complete &&
         errors.compare(state + 1, 23, "apparent state: unit 5 ") == 0)
         broken("console read failed");
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
+void write_file(const std::filesystem::path& path, const std::string& content) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+    if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
         std::fclose(f) != 0)
         broken("scratch file");
 }
@@ -226,14 +227,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::filesystem::path home = std::filesystem::current_path();
     const run_input in = split({reinterpret_cast<const char*>(data), size});
     for (std::size_t k = 0; k < in.files.size(); ++k)
-        if (in.files[k]) write_file(std::filesystem::path(scratch_dir()) / COMPONENTS[k], *in.files[k]);
+        if (in.files[k])
+            write_file(std::filesystem::path(scratch_dir()) / COMPONENTS[k], *in.files[k]);
 
     // The fatal report sets the default action of SIGABRT, which belongs to the fuzzer here.
     struct sigaction abort_action {};
     sigaction(SIGABRT, nullptr, &abort_action);
     hold_errors();
-    std::FILE* console = console_stream(reinterpret_cast<const std::uint8_t*>(in.console.data()),
-                                        in.console.size());
+    std::FILE* console = console_stream(bytes(in.console), in.console.size());
     start_layer(console);
     std::filesystem::current_path(scratch_dir());
     std::optional<std::int32_t> nt;

@@ -100,7 +100,6 @@ void broken(const char* what) {
     const std::string errors = held_errors();
     release_errors();
     std::fprintf(stderr, "invariant broken: %s\n", what);
-    if (!errors.empty())
-        std::fprintf(stderr, "the run's error stream:\n%s\n", errors.c_str());
+    if (!errors.empty()) std::fprintf(stderr, "the run's error stream:\n%s\n", errors.c_str());
     std::abort();
 }
