@@ -162,7 +162,7 @@ void check_table(const std::string& table, std::int32_t nt) {
     if (table.size() != 41u * static_cast<std::size_t>(nt)) broken("table size");
     for (std::int32_t i = 0; i < nt; ++i) {
         const char* row = table.data() + 41 * i;
-        char time[8];
+        char time[16];
         std::snprintf(time, sizeof time, "%3d.%03d", 5 * i / 1000, 5 * i % 1000);
         if (std::memcmp(row, time, 7) != 0) broken("time column");
         if (row[7] != ',' || row[18] != ',' || row[29] != ',' || row[40] != '\n')
