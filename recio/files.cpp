@@ -45,6 +45,9 @@ const char* const F_err[] = {
 };
 static constexpr std::int32_t MAXERR = 132;
 
+int fatal_called;
+bool closed_once;
+
 namespace {
 
 // Open modes, indexed by the formatted flag; f__w_mode + 2 opens for update.
@@ -53,8 +56,6 @@ const char* const f__w_mode[] = {"wb", "w", "r+b", "r+"};
 
 constexpr int NAME_MAX_LEN = 256;
 constexpr std::size_t STREAM_BUFFER = 1 << 16;
-
-int fatal_called;
 
 // From here on the process is ending: a signal that arrives now is held and never run, so that
 // nothing starts a second ending in the middle of the first.
@@ -336,7 +337,6 @@ std::int32_t f_clos(const cllist* a) {
 
 // Runs at exit and before an abort; a failed cut is handed back and ignored here.
 void f_exit() {
-    static bool closed_once;
     if (!(f__init & STARTED)) return;
     begin_ending();
     f__init &= ~IN_PROGRESS;

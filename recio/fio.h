@@ -159,6 +159,10 @@ struct stream_step {
     stream_step(const stream_step&) = delete;
     stream_step& operator=(const stream_step&) = delete;
 };
+// Set once in a process: by the first fatal report (a second one aborts at once) and by the
+// first closing at exit (a later one closes nothing).
+extern int fatal_called;
+extern bool closed_once;
 std::int32_t f__nowwriting(unit_rec* x);
 std::int32_t f__nowreading(unit_rec* x);
 std::int32_t f__canseek(std::FILE* f);

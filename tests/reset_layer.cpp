@@ -33,4 +33,8 @@ void reset_layer() {
     if (f__buf != first_buf) std::free(f__buf);
     f__buf = first_buf;
     f__buflen = first_buflen;
+    fatal_called = 0;
+    closed_once = false;
+    f__stream_steps = 0;
+    f__held_signal = 0;
 }
