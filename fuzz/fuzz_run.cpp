@@ -133,9 +133,13 @@ std::int32_t convert_record() {
     say("Enter 3rd File Name of 3 Components");
     say(" assumed dt =", &dt);
 
-    std::int32_t nt = read_component(infile1, x);
-    nt = read_component(infile2, y);
-    nt = read_component(infile3, z);
+    const component_counts n000 = read_component(infile1, x);
+    const component_counts n270 = read_component(infile2, y);
+    const component_counts up = read_component(infile3, z);
+    const std::int32_t nt = up.nt;
+    warn_unconverted(infile1, x, n000.last, nt);
+    warn_unconverted(infile2, y, n270.last, nt);
+    warn_unconverted(infile3, z, up.last, nt);
     say("");
     say("Enter Output Acceleration File Name (CSV format)");
 
