@@ -16,6 +16,11 @@ namespace {
 // straight into the record buffer, as the fixed-point field's do.
 int wrt_AP(const char* s) {
     const char delimiter = *s++;
+    // One character, as the table's commas, goes in at once.
+    if (s[1] == delimiter && s[0] != delimiter && s[2] != delimiter) {
+        *x_reserve(1) = s[0];
+        return 1;
+    }
     for (;;) {
         const char c = *s++;
         if (c == delimiter && *s++ != delimiter) return 1;

@@ -160,6 +160,36 @@ TEST_F(TableRecord, AnyLiteralDelimiterGivesTheSameRecord) {
     EXPECT_EQ(file_after_close(), expected);
 }
 
+// Literals of one character go in at once, the others character by character: a doubled
+// delimiter stands for one whatever the length, and what follows a literal is no part of it.
+TEST_F(TableRecord, LiteralsOfEveryLength) {
+    const struct {
+        const char* layout;
+        std::vector<float> items;
+        const char* record;
+    } cases[] = {
+        {"('')", {}, ""},
+        {"(',')", {}, ","},
+        {"('''')", {}, "'"},
+        {"('\"')", {}, "\""},
+        {"(\x02'\x02)", {}, "'"},
+        {"('ab')", {}, "ab"},
+        {"(''',')", {}, "',"},
+        {"(',''')", {}, ",'"},
+        {"(',','''')", {}, ",'"},
+        {"(',',',')", {}, ",,"},
+        {"('a''b')", {}, "a'b"},
+        {"(F7.3,',')", {1.5f}, "  1.500,"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        write_record(c.items, c.layout);
+        expected += std::string(c.record) + "\n";
+    }
+    EXPECT_EQ(file_after_close(), expected);
+}
+
 // A record the stream refuses is a failure of the statement; with err set it is handed back.
 class RefusedRecord : public LayerTest {};
 
