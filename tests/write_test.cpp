@@ -190,6 +190,27 @@ TEST_F(TableRecord, LiteralsOfEveryLength) {
     EXPECT_EQ(file_after_close(), expected);
 }
 
+// Literals up to and across the end of the record buffer's first area: the one-character
+// literal goes in at once while there is room, and the buffer grows where there is not.
+TEST_F(TableRecord, LiteralsAcrossTheBuffersFirstArea) {
+    std::string expected;
+    for (int n : {399, 400, 401, 1000}) {
+        const struct {
+            const char* literal;
+            const char* text;
+        } literals[] = {{"','", ","}, {"'ab'", "ab"}};
+        for (const auto& l : literals) {
+            std::string layout = "(";
+            layout += std::to_string(n) + "(" + l.literal + "))";
+            write_record({}, layout.c_str());
+            for (int k = 0; k < n; ++k)
+                expected += l.text;
+            expected += "\n";
+        }
+    }
+    EXPECT_EQ(file_after_close(), expected);
+}
+
 // A record the stream refuses is a failure of the statement; with err set it is handed back.
 class RefusedRecord : public LayerTest {};
 
