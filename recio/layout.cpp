@@ -304,10 +304,13 @@ std::int32_t walk(char* ptr, std::int32_t len) {
     }
 }
 
-// Kept out of line, so that an item without literals saves no registers for the calls.
+// Kept out of line, so that an item without literals saves no registers for the calls. An item
+// has at least one; the last call ends the function, so that a single literal saves none either.
 [[gnu::noinline]] void put_literals(const script_item& item) {
-    for (const syl* const* p = item.literals; p != item.literals_end; ++p)
+    const syl* const* p = item.literals;
+    for (const syl* const* last = item.literals_end - 1; p != last; ++p)
         (*f__doned)(*p);
+    (*f__doned)(*p);
 }
 
 [[gnu::noinline]] const syl* leave_script() {

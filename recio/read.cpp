@@ -147,8 +147,8 @@ void store_real(char* ptr, std::int32_t len, double v) {
         std::memcpy(ptr, &v, sizeof v);
         return;
     }
-    float f = static_cast<float>(v);
-    if (f == 0) f = 0.0f;
+    // Adding +0 makes -0 +0 and leaves every other value as it is, without a branch.
+    const float f = static_cast<float>(v) + 0.0f;
     std::memcpy(ptr, &f, sizeof f);
 }
 

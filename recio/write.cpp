@@ -13,14 +13,26 @@
 namespace {
 
 // Literal text between its delimiters; a doubled delimiter stands for one. The characters go
-// straight into the record buffer, as the fixed-point field's do.
-int wrt_AP(const char* s) {
+// straight into the record buffer, as the fixed-point field's do. Kept out of line, so that the
+// one-character literal saves no registers for it.
+[[gnu::noinline]] int wrt_AP_by_characters(const char* s) {
     const char delimiter = *s++;
     for (;;) {
         const char c = *s++;
         if (c == delimiter && *s++ != delimiter) return 1;
         *x_reserve(1) = c;
     }
+}
+
+// A literal of one character, as the table's commas, goes in at once where the record buffer
+// has room for it.
+int wrt_AP(const char* s) {
+    const char delimiter = s[0];
+    if (s[2] == delimiter && s[1] != delimiter && s[3] != delimiter && f__recpos < f__buflen) {
+        f__buf[f__recpos++] = s[1];
+        return 1;
+    }
+    return wrt_AP_by_characters(s);
 }
 
 // The widest field built in one piece.

@@ -160,6 +160,57 @@ TEST_F(TableRecord, AnyLiteralDelimiterGivesTheSameRecord) {
     EXPECT_EQ(file_after_close(), expected);
 }
 
+// Literals of one character go in at once, the others character by character: a doubled
+// delimiter stands for one whatever the length, and what follows a literal is no part of it.
+TEST_F(TableRecord, LiteralsOfEveryLength) {
+    const struct {
+        const char* layout;
+        std::vector<float> items;
+        const char* record;
+    } cases[] = {
+        {"('')", {}, ""},
+        {"(',')", {}, ","},
+        {"('''')", {}, "'"},
+        {"('\"')", {}, "\""},
+        {"(\x02'\x02)", {}, "'"},
+        {"('ab')", {}, "ab"},
+        {"(''',')", {}, "',"},
+        {"(',''')", {}, ",'"},
+        {"(',','''')", {}, ",'"},
+        {"(',',',')", {}, ",,"},
+        {"('a''b')", {}, "a'b"},
+        {"(F7.3,',')", {1.5f}, "  1.500,"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        write_record(c.items, c.layout);
+        expected += std::string(c.record) + "\n";
+    }
+    EXPECT_EQ(file_after_close(), expected);
+}
+
+// Literals up to and across the end of the record buffer's first area: the one-character
+// literal goes in at once while there is room, and the buffer grows where there is not.
+TEST_F(TableRecord, LiteralsAcrossTheBuffersFirstArea) {
+    std::string expected;
+    for (int n : {399, 400, 401, 1000}) {
+        const struct {
+            const char* literal;
+            const char* text;
+        } literals[] = {{"','", ","}, {"'ab'", "ab"}};
+        for (const auto& l : literals) {
+            std::string layout = "(";
+            layout += std::to_string(n) + "(" + l.literal + "))";
+            write_record({}, layout.c_str());
+            for (int k = 0; k < n; ++k)
+                expected += l.text;
+            expected += "\n";
+        }
+    }
+    EXPECT_EQ(file_after_close(), expected);
+}
+
 // A record the stream refuses is a failure of the statement; with err set it is handed back.
 class RefusedRecord : public LayerTest {};
 
