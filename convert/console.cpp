@@ -15,9 +15,15 @@ void put(std::int32_t type, const void* item, std::int32_t len) {
 
 } // namespace
 
-void put_text(const char* text, std::int32_t len) { put(TYCHAR, text, len); }
-void put_int(std::int32_t v) { put(TYINT, &v, sizeof v); }
-void put_real(float v) { put(TYREAL, &v, sizeof v); }
+void put_text(const char* text, std::int32_t len) {
+    put(TYCHAR, text, len);
+}
+void put_int(std::int32_t v) {
+    put(TYINT, &v, sizeof v);
+}
+void put_real(float v) {
+    put(TYREAL, &v, sizeof v);
+}
 
 void warn(const char* format, ...) {
     char line[256];

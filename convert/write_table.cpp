@@ -10,7 +10,9 @@ const char row_layout[] = "(F7.3,3(\x02,\x02,F10.3))";
 const cilist row{0, 11, 0, row_layout, 0};
 const std::int32_t one = 1;
 
-void put_field(float* value) { do_fio(&one, reinterpret_cast<char*>(value), sizeof(float)); }
+void put_field(float* value) {
+    do_fio(&one, reinterpret_cast<char*>(value), sizeof(float));
+}
 
 } // namespace
 

@@ -185,8 +185,8 @@ TEST_F(KeptLayout, TextChangedAtTheSameAddressIsCompiledAgain) {
         }
         const cllist close{0, 11, nullptr};
         f_clos(&close);
-        EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 0,
-                                                       0}));
+        EXPECT_EQ(statuses,
+                  (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(file_content(file), expected);
     }
 }
@@ -208,8 +208,9 @@ TEST_F(KeptLayoutDeathTest, InvalidTextAfterAKeptLayoutIsFatal) {
         }
         std::strcpy(text, "(F5.1(");
         EXPECT_DEATH(s_wsfe(&c), "^startio: error in format\napparent state: unit 11 named " +
-                                     file + "\nlast format: \\(F5\\.1\\(\n"
-                                            "lately writing sequential formatted external IO\n");
+                                     file +
+                                     "\nlast format: \\(F5\\.1\\(\n"
+                                     "lately writing sequential formatted external IO\n");
         const cllist close{0, 11, nullptr};
         f_clos(&close);
     }

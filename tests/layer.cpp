@@ -30,7 +30,8 @@ std::string LayerTest::console() const {
     std::fflush(console_);
     std::rewind(console_);
     std::string s;
-    for (int c; (c = std::fgetc(console_)) != EOF;) s += static_cast<char>(c);
+    for (int c; (c = std::fgetc(console_)) != EOF;)
+        s += static_cast<char>(c);
     return s;
 }
 

@@ -189,10 +189,9 @@ class HeldSignal : public SignalHandlers, public ::testing::WithParamInterface<H
 // would have at once.
 TEST_P(HeldSignal, EndsTheRunWhenTheStepIsDone) {
     const HeldCase c = GetParam();
-    const std::function<bool(int)> ending = c.aborts
-                                                ? std::function<bool(int)>(
-                                                      ::testing::KilledBySignal(SIGABRT))
-                                                : ::testing::ExitedWithCode(1);
+    const std::function<bool(int)> ending =
+        c.aborts ? std::function<bool(int)>(::testing::KilledBySignal(SIGABRT))
+                 : ::testing::ExitedWithCode(1);
     EXPECT_EXIT(
         {
             f_setsig();

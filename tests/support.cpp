@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     static std::mt19937_64 random{std::random_device{}()};
-    path_ = fs::temp_directory_path() / ("cdmg2csv-test-" + std::to_string(getpid()) + "-" +
-                                          std::to_string(random()));
+    path_ = fs::temp_directory_path() /
+            ("cdmg2csv-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
     fs::create_directories(path_);
 }
 
@@ -36,11 +36,19 @@ std::string TempDir::read(const std::string& name) const {
     return s.str();
 }
 
-bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const {
+    return fs::exists(path_ / name);
+}
 
-bool Outcome::exited() const { return WIFEXITED(status); }
-int Outcome::exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-int Outcome::signal() const { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+bool Outcome::exited() const {
+    return WIFEXITED(status);
+}
+int Outcome::exit_code() const {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+int Outcome::signal() const {
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
 
 namespace {
 
@@ -73,7 +81,8 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         close(e);
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(CDMG2CSV_BIN)};
-        for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : options.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(CDMG2CSV_BIN, argv.data());
         _exit(127);
@@ -178,7 +187,8 @@ std::string component(int data_records, const std::string& tag, double scale) {
     std::string s = header_records(32, tag);
     for (int k = 0; k < data_records; ++k) {
         std::vector<double> values;
-        for (int j = 0; j < 8; ++j) values.push_back(scale * ((8 * k + j) % 1000) / 100.0);
+        for (int j = 0; j < 8; ++j)
+            values.push_back(scale * ((8 * k + j) % 1000) / 100.0);
         s += data_record(values);
     }
     return s;
