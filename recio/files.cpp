@@ -76,9 +76,9 @@ void name_for_report(const olist* a, unit_rec* b, const char* name) {
 }
 
 std::int32_t open_failed(const olist* a, unit_rec* b, const char* name, std::int32_t n,
-                         const char* context = "open") {
+                         const char* context = "open", bool system = false) {
     name_for_report(a, b, name);
-    std::int32_t handed_back = err__fl(a->err, n, context);
+    std::int32_t handed_back = system ? err__sys(a->err, n, context) : err__fl(a->err, n, context);
     b->name = nullptr;
     return handed_back;
 }
@@ -231,7 +231,7 @@ std::int32_t f_open(const olist* a) {
     b->rw = 3;
     const bool old = first_letter_is(a->stat, 'o');
     if (old) {
-        if (int n = name_exists(name)) return open_failed(a, b, name, n);
+        if (int n = name_exists(name)) return open_failed(a, b, name, n, "open", true);
     } else if (is_old_file(name)) {
         return open_refused(a, b, name);
     }
@@ -242,7 +242,7 @@ std::int32_t f_open(const olist* a) {
     if (!f) {
         const int n = errno;
         std::free(b->name);
-        return open_failed(a, b, name, n);
+        return open_failed(a, b, name, n, "open", true);
     }
     // Files pass through the stream in large blocks: a few system calls for a whole table.
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
@@ -297,7 +297,7 @@ std::int32_t t_runc(const cllist* a) {
     unit_rec* b = &f__units[a->unit];
     if (b->reclen) return 0;
     std::FILE* f = b->stream;
-    if (std::fflush(f) != 0 && b->name) return err__fl(a->err, errno, "close");
+    if (std::fflush(f) != 0 && b->name) return err__sys(a->err, errno, "close");
     if (!b->name || !b->seekable) return 0;
     if (cut_after_position(f) != 0) {
         b->wrote = 0;
@@ -321,7 +321,7 @@ std::int32_t f_clos(const cllist* a) {
             std::free(b->buffer);
             b->buffer = nullptr;
             if (closed != 0) {
-                const std::int32_t n = err__fl(a->err, errno, "close");
+                const std::int32_t n = err__sys(a->err, errno, "close");
                 std::free(b->name);
                 b->name = nullptr;
                 return n;
@@ -416,6 +416,14 @@ void f__fatal(std::int32_t n, const char* context) {
         std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
     }
     report_state_and_die();
+}
+
+// Some systems' error numbers reach 100 and more (a disk quota, a stale network file), where
+// the layer's own messages are numbered: those are reported with the system's message, never
+// with the layer's message of that number.
+void f__fatal_sys(std::int32_t n, const char* context) {
+    if (n >= 100) f__fatal_message(context, std::strerror(n));
+    f__fatal(n, context);
 }
 
 void f__fatal_message(const char* context, const char* message) {

@@ -132,11 +132,13 @@ extern int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t)
 
 // Unit table, state and the status convention.
 std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context);
+std::int32_t err__sys(std::int32_t flag, std::int32_t n, const char* context);
 std::int32_t c_le(const cilist* a);
 
 // Files, failures, signals.
 extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
+[[noreturn]] void f__fatal_sys(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);
 void f__flush_console();
 [[noreturn]] void sig_end(int sig);

@@ -16,7 +16,7 @@ constexpr int MAX_DIGITS = 40;
 
 // A stream that fails is no end of the data: a table cut short must never pass for whole.
 [[noreturn]] void read_failed() {
-    f__fatal(errno, "read");
+    f__fatal_sys(errno, "read");
 }
 
 // What a fetch that got no byte met: the end of the stream, which marks the unit, or a failure.

@@ -54,3 +54,9 @@ std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context) {
     errno = n;
     return n;
 }
+
+// The same for an operating-system error number.
+std::int32_t err__sys(std::int32_t flag, std::int32_t n, const char* context) {
+    if (!flag) f__fatal_sys(n, context);
+    return err__fl(flag, n, context);
+}

@@ -237,7 +237,7 @@ int w_ned(const syl* p) {
 int xw_end() {
     const int failed = f__putbuf('\n');
     f__cursor = f__recpos = f__hiwater = 0;
-    if (failed && f__curunit->name) return err__fl(f__elist->err, failed, "write");
+    if (failed && f__curunit->name) return err__sys(f__elist->err, failed, "write");
     return 0;
 }
 

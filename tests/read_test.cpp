@@ -510,13 +510,14 @@ namespace {
 struct failing_source {
     std::string bytes;
     std::size_t taken = 0;
+    int error = EIO;
 };
 
 ssize_t failing_read(void* cookie, char* buf, std::size_t size) {
     auto* source = static_cast<failing_source*>(cookie);
     const std::size_t n = std::min(size, source->bytes.size() - source->taken);
     if (n == 0) {
-        errno = EIO;
+        errno = source->error;
         return -1;
     }
     std::memcpy(buf, source->bytes.data() + source->taken, n);
@@ -525,9 +526,9 @@ ssize_t failing_read(void* cookie, char* buf, std::size_t size) {
 }
 
 // Puts such a stream in place of the unit's.
-void fail_after(std::int32_t unit, const std::string& bytes) {
+void fail_after(std::int32_t unit, const std::string& bytes, int error = EIO) {
     static failing_source source;
-    source = {bytes, 0};
+    source = {bytes, 0, error};
     f__units[unit].stream = fopencookie(&source, "r", {failing_read, nullptr, nullptr, nullptr});
 }
 
@@ -596,6 +597,26 @@ TEST_F(ReadFailureDeathTest, OfTheConsole) {
         },
         ::testing::KilledBySignal(SIGABRT),
         exactly(report(read_failure, "unit 5 (unnamed)", "(a80)")));
+}
+
+// The system's numbers of 100 and more (a disk quota, a stale network file) share their range
+// with the layer's own messages; the report still gives the system's message.
+TEST_F(ReadFailureDeathTest, GivesTheSystemsMessageForEveryNumber) {
+    for (const int error : {EIO, ENOTCONN, ETIMEDOUT, ESTALE, EDQUOT}) {
+        SCOPED_TRACE(error);
+        const std::string path = connect(11, "");
+        EXPECT_EXIT(
+            {
+                std::fclose(f__units[11].stream);
+                fail_after(11, whole_record + "\n", error);
+                read_data();
+                read_data();
+            },
+            ::testing::KilledBySignal(SIGABRT),
+            exactly(report(std::string("read: ") + std::strerror(error), "unit 11 named " + path,
+                           "(8E10.4)")));
+        f_clos(&close_unit11);
+    }
 }
 
 class DataLoop : public LayerTest {

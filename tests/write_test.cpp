@@ -3,7 +3,9 @@
 #include "layer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,19 @@ TEST_F(RefusedRecord, IsHandedBackWhenTheStatementAsksForFailures) {
         do_fio(&one, reinterpret_cast<char*>(&v), sizeof v);
     EXPECT_EQ(e_wsfe(), ENOSPC);
     EXPECT_EQ(f__init, STARTED);
+}
+
+// The system's numbers of 100 and more (a disk quota, a stale network file) share their range
+// with the layer's own messages; a failure of the system's, on a write, a close or an open, is
+// still reported with the system's message.
+TEST_F(RefusedRecord, IsReportedWithTheSystemsMessageForEveryNumber) {
+    for (const char* context : {"write", "close", "open"}) {
+        for (const int error : {ENOSPC, EDQUOT, ESTALE}) {
+            SCOPED_TRACE(std::string(context) + " " + std::to_string(error));
+            EXPECT_EXIT(err__sys(0, error, context), ::testing::KilledBySignal(SIGABRT),
+                        std::string("^") + context + ": " + std::strerror(error) + "\n");
+        }
+    }
 }
 
 } // namespace
