@@ -318,16 +318,22 @@ std::int32_t walk(char* ptr, std::int32_t len) {
     return nullptr;
 }
 
-// The next item by the script: its literals put and the walk state set as the walk would leave
-// it, its field given back for the item. Null when the statement is recording the script, or
-// has gone beyond it and goes on by the walk from the state of its last item.
+// One entry of the script as the walk would carry it out: its literals put, and the walk state
+// as the walk leaves it.
+void replay(const script_item& item) {
+    if (item.literals != item.literals_end) put_literals(item);
+    restore(item.after);
+}
+
+// The next item by the script, its field given back for the item. Null when the statement is
+// recording the script, or has gone beyond it and goes on by the walk from the state of its
+// last item.
 const syl* replay_item() {
     const walk_script& s = f__script;
     const std::int32_t k = f__item;
     if (k >= s.items) return leave_script();
     const script_item& item = s.item[k];
-    if (item.literals != item.literals_end) put_literals(item);
-    restore(item.after);
+    replay(item);
     f__item = k + 1;
     return item.field;
 }
@@ -412,9 +418,7 @@ std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
 std::int32_t en_fio() {
     if (f__item >= 0 && f__script.items >= 0) {
         if (f__item == f__script.items) {
-            const script_item& end = f__script.item[f__item];
-            if (end.literals != end.literals_end) put_literals(end);
-            restore(end.after);
+            replay(f__script.item[f__item]);
             f__item = -1;
             return (*f__doend)();
         }
