@@ -169,6 +169,10 @@ long.V2: Chan 2 (Up) has 33003 points, more than the 33000 rows the converter wr
 long.V2: Chan 3 (90 Deg) has 32999 points; row 33000 shows 0.000
 EOF
 cmp -s long.csv.err expected || fail 'the notes on the limit, without the converter warnings'
+make_volume2 short.V2 'Up 8' '360 33001' '90 8'
+convert short.V2
+[ "$(cat short.csv.err)" = 'short.V2: Chan 2 (360 Deg) has 33001 points; points 9 to 33001 are not converted: the table has the 8 rows of Chan 1 (Up)' ] ||
+    fail 'a horizontal channel over the limit beside a short vertical one'
 
 # Each file the tool refuses: the report's one line names the file, the line and what to do;
 # no table is written and an old one stays.
