@@ -246,6 +246,34 @@ refused wide.V2 'wide.V2: line 47: text after column 80, where a data line ends;
 printf '' >empty.V2
 refused empty.V2 'empty.V2: the file is empty'
 
+# -p draws the table with the channels' names as the titles of the panels. A stand-in for
+# gnuplot keeps the script plot-table gives it; the real one, where installed, draws NAME.png.
+plot_table=$(dirname -- "$script")/plot-table
+mkdir bin
+printf '#!/bin/sh\ncat >"%s/gnuplot.in"\n' "$work" >bin/gnuplot
+chmod +x bin/gnuplot
+PATH=$work/bin:$PATH convert -p small.V2
+grep -e '^set title' -e '^set output' -e '^set multiplot' gnuplot.in >titles
+cat >expected <<'EOF'
+set output "small.png"
+set multiplot layout 3,1 title "small.V2" font "sans,13"
+set title "Chan 3 (360 Deg)"
+set title "Chan 1 (90 Deg)"
+set title "Chan 2 (Up)"
+EOF
+cmp -s titles expected || fail 'the channels named on the panels'
+[ "$(cat err)" = "convert-records: small.V2: $(head -n 1 small.csv.err) (converted with warnings; report in small.csv.err)" ] ||
+    fail 'the notes with a picture'
+"$shell" "$plot_table" -l 'N000,UP' small.csv small.png >out 2>err
+[ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: -l wants three labels separated by commas' ] ||
+    fail 'plot-table refuses labels that are not three'
+if command -v gnuplot >/dev/null 2>&1; then
+    convert -p CE89146.V2
+    [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail 'the picture of the real record'
+else
+    echo 'gnuplot is not installed: the picture of the real record is not drawn'
+fi
+
 # Several files in one run share the jobs; one refused file makes the status 1.
 rm older.csv
 convert -j 2 older.V2 two.V2
