@@ -96,6 +96,16 @@ status=$?
 [ ! -s err ] || fail 'nothing on the error stream when all convert'
 cmp -s short/out.csv reference-short/table.csv || fail 'the table under the name given'
 
+# -p draws each table beside it, under the table's name; a stand-in for gnuplot keeps the
+# script it is given.
+mkdir bin
+printf '#!/bin/sh\ncat >"%s/gnuplot.in"\n' "$work" >bin/gnuplot
+chmod +x bin/gnuplot
+PATH=$work/bin:$PATH "$shell" "$script" -p -o out.csv -c "$converter" short >out 2>err
+status=$?
+[ "$status" -eq 0 ] && [ ! -s err ] || fail 'status 0 and no word with a picture'
+grep -q '^set output "short/out.png"$' gnuplot.in || fail 'the picture beside the table'
+
 "$shell" "$script" -h >out 2>err
 status=$?
 [ "$status" -eq 0 ] || fail 'status 0 for the usage text'
