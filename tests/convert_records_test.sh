@@ -4,21 +4,8 @@
 # stream, the progress on a terminal and the exit status against the converter run by hand.
 # Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SAMPLE_FOLDER
 set -u
-shell=$1
-script=$2
-converter=$3
 sample=$4
-
-work=${TMPDIR:-/tmp}/convert_records_test.$$
-mkdir "$work" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAILED: $1" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname -- "$0")/script_support.sh"
 
 # A short record, its last data record followed by one empty record.
 make_short_record() {
@@ -98,9 +85,7 @@ cmp -s short/out.csv reference-short/table.csv || fail 'the table under the name
 
 # -p draws each table beside it, under the table's name; a stand-in for gnuplot keeps the
 # script it is given.
-mkdir bin
-printf '#!/bin/sh\ncat >"%s/gnuplot.in"\n' "$work" >bin/gnuplot
-chmod +x bin/gnuplot
+make_gnuplot_stand_in
 PATH=$work/bin:$PATH "$shell" "$script" -p -o out.csv -c "$converter" short >out 2>err
 status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] || fail 'status 0 and no word with a picture'

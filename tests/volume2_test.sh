@@ -5,21 +5,8 @@
 # and each kind of file the tool refuses, with the exact messages expected.
 # Usage: volume2_test.sh SHELL SCRIPT CONVERTER REAL_FILE
 set -u
-shell=$1
-script=$2
-converter=$3
 real=$4
-
-work=${TMPDIR:-/tmp}/volume2_test.$$
-mkdir "$work" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAILED: $1" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname -- "$0")/script_support.sh"
 
 convert() {
     "$shell" "$script" -c "$converter" "$@" >out 2>err
@@ -174,6 +161,11 @@ convert short.V2
 [ "$(cat short.csv.err)" = 'short.V2: Chan 2 (360 Deg) has 33001 points; points 9 to 33001 are not converted: the table has the 8 rows of Chan 1 (Up)' ] ||
     fail 'a horizontal channel over the limit beside a short vertical one'
 
+# Changes FILE in place with the sed script given.
+edit() {
+    sed "$2" "$1" >"$1.edited" && mv "$1.edited" "$1"
+}
+
 # Each file the tool refuses: the report's one line names the file, the line and what to do;
 # no table is written and an old one stays.
 refused() {
@@ -209,39 +201,39 @@ refused twice.V2 'twice.V2: line 128: Chan 1 (H1) and Chan 3 (H1) are both H1; t
 make_volume2 down.V2 '360 8' 'Down 8' '90 8'
 refused down.V2 'down.V2: line 53: orientation "Down" of Chan 2 is neither Up, an azimuth (0 to 360 Deg) nor H1 or H2; check the channel line'
 make_volume2 g.V2 '360 8' 'Up 8' '90 8'
-sed '98s|cm/sec2\.|g.     |' g.V2 >g.edited && mv g.edited g.V2
+edit g.V2 '98s|cm/sec2\.|g.     |'
 refused g.V2 'g.V2: line 98: accelerations in g; the tool converts cm/sec2 only (convert the record to cm/sec2 first)'
 make_volume2 format.V2 '360 8' 'Up 8' '90 8'
-sed '46s|(8f10\.6)|(5e15.7)|' format.V2 >format.edited && mv format.edited format.V2
+edit format.V2 '46s|(8f10\.6)|(5e15.7)|'
 refused format.V2 'format.V2: line 46: data format (5e15.7); the tool converts eight fields of ten columns with a decimal point, (8f10.d), only'
 make_volume2 garbled.V2 '360 8' 'Up 8' '90 8'
-sed '150s|points of accel data equally|points of accel data nearly|' garbled.V2 >garbled.edited && mv garbled.edited garbled.V2
+edit garbled.V2 '150s|points of accel data equally|points of accel data nearly|'
 refused garbled.V2 'garbled.V2: line 150: the acceleration data announced here is not understood; the tool reads "<count> points of accel data equally spaced at <interval> sec, in cm/sec2. (8f10.<decimals>)"'
 # Point counts the data lines do not hold: more announced, fewer announced, the file cut short.
 make_volume2 more.V2 '360 8' 'Up 8' '90 8'
-sed '98s|^     8 points|     9 points|' more.V2 >more.edited && mv more.edited more.V2
+edit more.V2 '98s|^     8 points|     9 points|'
 refused more.V2 'more.V2: line 100: no data here, but the 9 points of Chan 2 (Up) announced on line 98 need lines 99 to 100; check the point count'
 make_volume2 fewer.V2 '360 8' 'Up 8' '90 8'
-sed '46s|^     8 points|     7 points|' fewer.V2 >fewer.edited && mv fewer.edited fewer.V2
+edit fewer.V2 '46s|^     8 points|     7 points|'
 refused fewer.V2 'fewer.V2: line 47: more data than the 7 points of Chan 1 (360 Deg) announced on line 46; check the point count'
 make_volume2 lines.V2 '360 16' 'Up 16' '90 16'
-sed '46s|^    16 points|     8 points|' lines.V2 >lines.edited && mv lines.edited lines.V2
+edit lines.V2 '46s|^    16 points|     8 points|'
 refused lines.V2 'lines.V2: line 48: more data than the 8 points of Chan 1 (360 Deg) announced on line 46; check the point count'
 make_volume2 cut.V2 '360 16' 'Up 16' '90 16'
-head -n 157 cut.V2 >cut.edited && mv cut.edited cut.V2
+edit cut.V2 '157q'
 refused cut.V2 'cut.V2: line 157: the file ends inside the data, but the 16 points of Chan 3 (90 Deg) announced on line 156 need lines 157 to 158; check that the file is complete'
 make_volume2 blank.V2 '360 12' 'Up 12' '90 12'
-sed '48s|^\(.\{30\}\).\{10\}|\1          |' blank.V2 >blank.edited && mv blank.edited blank.V2
+edit blank.V2 '48s|^\(.\{30\}\).\{10\}|\1          |'
 refused blank.V2 'blank.V2: line 48: columns 31-40 are blank, but the 12 points of Chan 1 (360 Deg) announced on line 46 need a value there; check the point count'
 # Fields that are not numbers, or numbers the converter would read otherwise.
 make_volume2 letter.V2 '360 8' 'Up 8' '90 8'
-sed '99s|^\(.\{20\}\).\{10\}|\1    2.0x30|' letter.V2 >letter.edited && mv letter.edited letter.V2
+edit letter.V2 '99s|^\(.\{20\}\).\{10\}|\1    2.0x30|'
 refused letter.V2 'letter.V2: line 99: columns 21-30 ("    2.0x30") are not a decimal number; mend the field'
 make_volume2 point.V2 '360 8' 'Up 8' '90 8'
-sed '151s|^.\{10\}|     30010|' point.V2 >point.edited && mv point.edited point.V2
+edit point.V2 '151s|^.\{10\}|     30010|'
 refused point.V2 'point.V2: line 151: columns 1-10 ("     30010") have no decimal point, and the converter would read them as ten-thousandths; write the point'
 make_volume2 wide.V2 '360 8' 'Up 8' '90 8'
-sed '47s|$|  1.000000|' wide.V2 >wide.edited && mv wide.edited wide.V2
+edit wide.V2 '47s|$|  1.000000|'
 refused wide.V2 'wide.V2: line 47: text after column 80, where a data line ends; mend the line'
 printf '' >empty.V2
 refused empty.V2 'empty.V2: the file is empty'
@@ -249,9 +241,7 @@ refused empty.V2 'empty.V2: the file is empty'
 # -p draws the table with the channels' names as the titles of the panels. A stand-in for
 # gnuplot keeps the script plot-table gives it; the real one, where installed, draws NAME.png.
 plot_table=$(dirname -- "$script")/plot-table
-mkdir bin
-printf '#!/bin/sh\ncat >"%s/gnuplot.in"\n' "$work" >bin/gnuplot
-chmod +x bin/gnuplot
+make_gnuplot_stand_in
 PATH=$work/bin:$PATH convert -p small.V2
 grep -e '^set title' -e '^set output' -e '^set multiplot' gnuplot.in >titles
 cat >expected <<'EOF'
