@@ -65,7 +65,7 @@ status=$?
 
 # On a terminal the progress counts the folders with warnings apart from the failed ones.
 progress() {
-    script -qec "$shell $script $* 2>&1" /dev/null </dev/null | tr '\r' '\n' | grep done | tail -n 1
+    script -qec "$shell $script $* 2>&1" /dev/null </dev/null | tr '\r' '\n' | grep 'done' | tail -n 1
 }
 if command -v script >/dev/null 2>&1; then
     [ "$(progress -j 2 -c "$converter" full short broken warned)" = '4/4 done, 1 with warnings, 1 failed' ] ||

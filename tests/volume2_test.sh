@@ -90,8 +90,8 @@ status=$?
 [ "$(tail -n 1 CE89146.csv)" = ' 59.995,     0.001,     0.002,     0.001' ] || fail 'the last row'
 # The header of channel 1 (360 Deg, column 2) states its peak: 77.280 cm/s/s at 30.585 s.
 [ "$(grep -c '^ 30\.585,    77\.280,' CE89146.csv)" -eq 1 ] || fail 'the peak of channel 1'
-awk -F, '{ printf "%.3f\n", (NR - 1) * 0.005 }' CE89146.csv >times
-cut -d, -f1 CE89146.csv | sed 's/^ *//' | cmp -s - times || fail 'every time at 0.005 s'
+awk -F, '{ printf "%.3f\n", (NR - 1) * 0.005 }' CE89146.csv >expected_times
+cut -d, -f1 CE89146.csv | sed 's/^ *//' | cmp -s - expected_times || fail 'every time at 0.005 s'
 
 # With -k the scratch folder stays; the converter echoed each channel line and announcement.
 rm CE89146.csv
