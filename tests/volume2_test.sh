@@ -116,13 +116,33 @@ status=$?
 [ "$status" -eq 0 ] || fail 'status 0 with warnings'
 expected_table 21 20 3 25 1 19 2 21 >expected
 cmp -s small.csv expected || fail 'the small record at 0.02 s'
-cat >expected <<'EOF'
+cat >small.notes <<'EOF'
 small.V2: Chan 1 (90 Deg) has 19 points; rows 20 to 21 show 0.000
 small.V2: Chan 3 (360 Deg) has 25 points; points 22 to 25 are not converted: the table has the 21 rows of Chan 2 (Up)
 EOF
-cmp -s small.csv.err expected || fail 'the notes on what the table leaves out or fills'
-[ "$(cat err)" = "convert-records: small.V2: $(head -n 1 expected) (converted with warnings; report in small.csv.err)" ] ||
+cmp -s small.csv.err small.notes || fail 'the notes on what the table leaves out or fills'
+[ "$(cat err)" = "convert-records: small.V2: $(head -n 1 small.notes) (converted with warnings; report in small.csv.err)" ] ||
     fail 'the first note on the error stream'
+
+# Of the converter's messages, only its warnings about the files the tool made give way to the
+# notes; the others, and a failure, are passed on. A stand-in converter says them.
+cat >say.sh <<'EOF'
+#!/bin/sh
+read -r name
+awk 'BEGIN { for (k = 0; k < 24; k++) print "  0.000,     1.000,     2.000,     3.000" }' >"$name"
+echo 'KPTv-N270.txt: no samples for rows 20 to 24; they show 0.000' >&2
+echo 'KPTv-N000.txt: 3 samples after row 21 are not converted' >&2
+echo 'a word of the converter' >&2
+EOF
+printf '#!/bin/sh\necho "open: Permission denied" >&2\nexit 134\n' >fail.sh
+chmod +x say.sh fail.sh
+"$shell" "$script" -c "$work/say.sh" small.V2 >out 2>err
+[ "$(head -n 1 small.csv.err)" = 'a word of the converter' ] &&
+    [ "$(sed 1d small.csv.err)" = "$(cat small.notes)" ] || fail 'the other messages passed on'
+"$shell" "$script" -c "$work/fail.sh" small.V2 >out 2>err
+[ $? -eq 1 ] && [ "$(cat small.csv.err)" = 'open: Permission denied' ] &&
+    [ "$(cat err)" = 'convert-records: small.V2: open: Permission denied (report in small.csv.err)' ] ||
+    fail 'a failure of the converter passed on'
 
 # H1 and H2: H1 goes into column 2; one row short and one point over, in the singular.
 make_volume2 horizontals.v2 'H2 17 .010' 'H1 15 .010' 'Up 16 .010'
