@@ -45,10 +45,9 @@ extern std::int32_t f__xargc;
 extern char** f__xargv;
 
 // Record state shared by formatted input, formatted output and list output.
-extern std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
+extern std::int32_t f__recpos, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
-extern std::int32_t L_len;
 
 // One compiled layout operation.
 struct syl {
@@ -75,7 +74,7 @@ enum op_code : std::int32_t {
 inline constexpr int SYLMX = 300;
 inline constexpr int STKSZ = 10;
 extern syl f__syl[SYLMX];
-extern std::int32_t f__pc, f__parenlvl, f__revloc;
+extern std::int32_t f__pc;
 extern std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
 
 // The compiled layout is kept for the next statement of the same layout text: the text's
@@ -90,13 +89,10 @@ extern kept_layout f__kept;
 
 // Hook slots, filled by every statement start for its direction.
 extern int (*f__getn)();
-extern void (*f__putn)(int);
 extern int (*f__doed)(const syl*, char*, std::int32_t);
 extern int (*f__doned)(const syl*);
 extern int (*f__doend)();
 extern int (*f__dorevert)();
-extern int (*f__donewrec)();
-extern int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t);
 
 // Unit table, state and the status convention.
 std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context);
@@ -143,7 +139,7 @@ std::int32_t t_runc(const cllist* a);
 std::int32_t begin_formatted(const cilist* a, std::int32_t reading);
 int pars_f(const char* s);
 void fmt_bg();
-std::int32_t en_fio();
+std::int32_t end_formatted();
 
 // Field editors, reached through the hooks.
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
@@ -162,4 +158,3 @@ inline char* x_reserve(std::int32_t n) {
     return p;
 }
 int f__putbuf(int c);
-int x_wSL();

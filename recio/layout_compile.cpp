@@ -6,7 +6,6 @@
 #include <iterator>
 
 syl f__syl[SYLMX];
-std::int32_t f__parenlvl, f__revloc;
 
 namespace {
 
@@ -167,8 +166,6 @@ int pars_f(const char* s) {
     compiler c{s};
     const bool compiled = c.run();
     f__pc = c.pc();
-    f__parenlvl = c.depth;
-    f__revloc = c.revloc;
     if (!compiled) return -1;
     f__fmtlen = static_cast<std::int32_t>(c.s - s);
     return 0;

@@ -90,7 +90,7 @@ int xrd_SL() {
             }
         }
     }
-    f__recpos = f__cursor = 0;
+    f__recpos = 0;
     return 0;
 }
 
@@ -464,7 +464,6 @@ std::int32_t s_rsfe(const cilist* a) {
     f__doned = rd_ned;
     f__doend = x_endp;
     f__dorevert = xrd_SL; // a reverting walk passes to the next record
-    f__donewrec = xrd_SL;
     f__cplus = 0;
     if (f__curunit->wrote && f__nowreading(f__curunit)) return err__fl(a->err, errno, "read start");
     // The start does not look at the stream: a stream at its end passes, and the first
@@ -474,10 +473,7 @@ std::int32_t s_rsfe(const cilist* a) {
 }
 
 std::int32_t e_rsfe() {
-    f__init = STARTED;
-    const std::int32_t n = en_fio();
-    f__fmtbuf = nullptr;
-    return n;
+    return end_formatted();
 }
 
 std::int32_t s_rsle(const cilist* a) {

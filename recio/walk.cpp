@@ -14,13 +14,10 @@ std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
 kept_layout f__kept;
 
 int (*f__getn)();
-void (*f__putn)(int);
 int (*f__doed)(const syl*, char*, std::int32_t);
 int (*f__doned)(const syl*);
 int (*f__doend)();
 int (*f__dorevert)();
-int (*f__donewrec)();
-int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t);
 
 namespace {
 
@@ -129,7 +126,7 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
     if (!u->stream) return err__fl(a->err, 114, "sfe");
     if (!u->formatted) return err__fl(a->err, 102, "sfe");
     f__elist = a;
-    f__recpos = f__cursor = 0;
+    f__recpos = 0;
     f__fmtbuf = a->format;
     f__curunit = u;
     f__cf = u->stream;
@@ -145,7 +142,7 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
 }
 
 void fmt_bg() {
-    f__pc = f__cp = f__rp = f__cursor = 0;
+    f__pc = f__cp = f__rp = 0;
     f__cnt[0] = f__ret[0] = 0;
 }
 
@@ -157,10 +154,13 @@ std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
     return 0;
 }
 
-// A statement that replays its script to the end has its end walk replayed too.
-std::int32_t en_fio() {
-    if (script_end()) return (*f__doend)();
-    return walk(nullptr, 0);
+// The end shared by formatted reads and writes: the end walk, and no statement in progress. A
+// statement that replays its script to the end has its end walk replayed too.
+std::int32_t end_formatted() {
+    f__init = STARTED;
+    const std::int32_t n = script_end() ? (*f__doend)() : walk(nullptr, 0);
+    f__fmtbuf = nullptr;
+    return n;
 }
 
 #ifndef NDEBUG

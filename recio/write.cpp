@@ -216,7 +216,7 @@ int w_ned(const syl* p) {
 // for a complete one.
 int xw_end() {
     const int failed = f__putbuf('\n');
-    f__cursor = f__recpos = f__hiwater = 0;
+    f__recpos = 0;
     if (failed && f__curunit->name) return err__sys(f__elist->err, failed, "write");
     return 0;
 }
@@ -225,13 +225,10 @@ int xw_end() {
 
 std::int32_t s_wsfe(const cilist* a) {
     if (std::int32_t n = begin_formatted(a, 0)) return n;
-    f__hiwater = 0;
-    f__putn = x_putc;
     f__doed = w_ed;
     f__doned = w_ned;
     f__doend = xw_end;
     f__dorevert = xw_end; // a reverting walk ends the record as the statement end does
-    f__donewrec = x_wSL;
     f__cplus = 0;
     if (f__curunit->wrote != 1) {
         if (f__nowwriting(f__curunit)) return err__fl(a->err, 127, "write start");
@@ -241,8 +238,5 @@ std::int32_t s_wsfe(const cilist* a) {
 }
 
 std::int32_t e_wsfe() {
-    f__init = STARTED;
-    const std::int32_t n = en_fio();
-    f__fmtbuf = nullptr;
-    return n;
+    return end_formatted();
 }
