@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -160,6 +161,25 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
         }
     }
     return running.finish();
+}
+
+std::string blank_padded(const std::string& text) {
+    std::string field = text;
+    field.resize(80, ' ');
+    return field;
+}
+
+std::string literally(const std::string& text) {
+    std::string re;
+    for (char c : text) {
+        if (std::strchr(".[]{}()*+?^$|\\", c)) re += '\\';
+        re += c;
+    }
+    return re;
+}
+
+std::string exactly(const std::string& text) {
+    return "^" + literally(text) + "$";
 }
 
 std::string header_records(int count, const std::string& tag) {

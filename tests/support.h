@@ -76,6 +76,14 @@ class RunningConverter {
     bool ended_ = false;
 };
 
+// A fixed-length character value of 80 characters: the text, then blanks.
+std::string blank_padded(const std::string& text);
+
+// Regular expressions for the reports that a death test expects: one that matches `text`
+// character for character, and one that matches exactly `text` and nothing around it.
+std::string literally(const std::string& text);
+std::string exactly(const std::string& text);
+
 // Component files.
 std::string header_records(int count, const std::string& tag = "");
 std::string data_record(const std::vector<double>& values);
