@@ -510,9 +510,11 @@ TEST(ConsoleName, ReadFromTheFirstLine) {
         EXPECT_EQ(run.out,
                   transcript({"A header record 6", "B header record 6", "C header record 6"},
                              {"A header record 31", "B header record 31", "C header record 31"},
-                             {2, 2, 2}));
+                             {{2, 17, 8}, {2, 17, 8}, {2, 17, 8}}));
         std::set<std::string> files = components;
-        const std::string lost = unconverted({2, 2, 2});
+        const std::string lost = "KPTv-N000.txt: 8 samples after row 8 are not converted\n"
+                                 "KPTv-N270.txt: 8 samples after row 8 are not converted\n"
+                                 "KPTv-UP.txt: 8 samples after row 8 are not converted\n";
         if (c.name.empty()) {
             EXPECT_EQ(run.signal(), SIGABRT);
             EXPECT_EQ(run.err, lost + report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));

@@ -223,35 +223,14 @@ void write_components(const TempDir& dir, const std::string& n000, const std::st
 
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,
-                       const std::vector<int>& records_counted) {
+                       const std::vector<PassCounts>& counts) {
     std::string s = opening_lines;
     for (std::size_t c = 0; c < 3; ++c) {
-        auto padded = [](std::string r) {
-            r.resize(80, ' ');
-            return " " + r + "\n";
-        };
-        const int i = records_counted[c];
-        s += padded(record6[c]) + padded(record31[c]);
-        s += " i,in= " + std::to_string(i) + " " + std::to_string(8 * i + 1) + "\n";
-        s += " nt= " + std::to_string(8 * i - 8 < 33000 ? 8 * i - 8 : 33000) + "\n";
+        const PassCounts& n = counts[c];
+        s += " " + blank_padded(record6[c]) + "\n " + blank_padded(record31[c]) + "\n";
+        s += " i,in= " + std::to_string(n.i) + " " + std::to_string(n.in) + "\n";
+        s += " nt= " + std::to_string(n.nt) + "\n";
     }
     s += "\n Enter Output Acceleration File Name (CSV format)\n";
-    return s;
-}
-
-std::string unconverted(const std::vector<int>& records) {
-    const char* const names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
-    const int nt = std::min(8 * records[2] - 8, 33000);
-    const int rows = std::max(nt, 0);
-    std::string s;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const int last = std::min(8 * records[c], 33000);
-        if (last > rows)
-            s += std::string(names[c]) + ": " + std::to_string(last - rows) +
-                 " samples after row " + std::to_string(rows) + " are not converted\n";
-        else if (last < nt)
-            s += std::string(names[c]) + ": no samples for rows " + std::to_string(last + 1) +
-                 " to " + std::to_string(nt) + "; they show 0.000\n";
-    }
     return s;
 }
