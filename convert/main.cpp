@@ -61,12 +61,15 @@ void MAIN__() {
     s_rsfe(&console_in);
     do_fio(&one, infile1, NAME_LEN);
     e_rsfe();
+    // Cut to 80 characters, two longer names would write the same file.
+    if (f__rest_skipped()) refuse_output(infile1, "output name longer than 80 characters");
 
     write_table(infile1, nt, dt, x, y, z);
     s_stop("", 0);
 }
 
 int main(int argc, char** argv) {
+    open_standard_streams();
     f_setarg(argc, argv);
     f_setsig();
     f_init();

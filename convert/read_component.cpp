@@ -36,6 +36,7 @@ void echo_record() {
 // their values land in `beyond` and are not kept.
 data_counts read_data_records(float* a, std::int32_t i) {
     float beyond = 0;
+    bool last_record_zeros = false; // of the last record that stored a field
     data_counts c{i, 1, 0, false};
     for (;; ++c.i) {
         c.in = 8 * c.i + 1;
@@ -46,18 +47,24 @@ data_counts read_data_records(float* a, std::int32_t i) {
             f__fatal_message("read", "too many data records");
         }
         bool ended = false;
+        bool zeros = true;
         for (std::int32_t j = 0; j < 8; ++j) {
             const std::int32_t position = c.in + j;
             float* item = position <= CAPACITY ? &a[position - 1] : &beyond;
             ended = do_fio(&one, reinterpret_cast<char*>(item), sizeof(float)) != 0;
             if (ended) break;
-            if (item != &beyond)
+            if (item != &beyond) {
                 c.last = position;
-            else if (beyond != 0)
+                zeros = zeros && *item == 0;
+            } else if (beyond != 0) {
                 c.lost_sample = true;
+            }
         }
+        if (c.last >= c.in) last_record_zeros = zeros;
         if (ended || e_rsfe()) break;
     }
+    // The final empty record that ends a component reads as eight zeros: they are no samples.
+    if (last_record_zeros) c.last = 8 * ((c.last - 1) / 8);
     return c;
 }
 

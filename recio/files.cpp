@@ -89,31 +89,28 @@ bool is_old(const file_identity& id) {
     return false;
 }
 
-// The same file under any path: its name, another path to it, a link.
-bool is_old_file(const char* name) {
+// Whether the name reaches a file read as an input (its name, another path to it, a link):
+// EEXIST when it does, 0 when it does not or no file has that name, else the error number of
+// a look-up that could not tell.
+int old_file_check(const char* name) {
     file_identity id;
-    return name_identity(name, &id) && is_old(id);
+    const int n = name_identity(name, &id);
+    if (n) return n == ENOENT ? 0 : n;
+    return is_old(id) ? EEXIST : 0;
 }
 
 // Writing to a file that was read as an input would destroy the input. A caller that asks for
 // failures gets the system's number for a file that exists.
 std::int32_t open_refused(const olist* a, unit_rec* b, const char* name) {
     if (a->err) return open_failed(a, b, name, EEXIST);
-    name_for_report(a, b, name);
-    f__fatal_message("open", "would overwrite a component file");
+    f__refuse_open(a, "would overwrite a component file");
 }
 
-void remember_old_file(std::FILE* f) {
-    file_identity id;
-    if (stream_identity(f, &id) && !is_old(id)) f__old_files.push_back(id);
-}
-
-// Tries update, then reading, then (unless the file must exist) writing from empty. A pipe or
-// device that must exist is only read: open for update it would be its own writer and never
-// see its end.
+// Tries update, then reading, then (unless the file must exist) writing from empty. A file that
+// must exist is an input and is only read: the layer never writes to it, and open for update a
+// pipe would be its own writer and never see its end.
 std::FILE* open_stream(unit_rec* b, bool old) {
-    const bool update = !old || is_regular_file(b->name);
-    if (update) {
+    if (!old) {
         if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted + 2])) return f;
     }
     if (std::FILE* f = std::fopen(b->name, f__r_mode[b->formatted])) {
@@ -128,28 +125,42 @@ std::FILE* open_stream(unit_rec* b, bool old) {
     return nullptr;
 }
 
-// Cuts the stream's file after the stream's position, where the file goes on past it; 0 or the
-// error number of the cut. A stream without positions (a pipe, a terminal) is left as it is.
+// Cuts the stream's file after the stream's position, where the file goes on past it, and
+// leaves the stream at that position; 0 or the error number of the step that failed. A stream
+// without positions (a pipe, a terminal) is left as it is. After a failure the position is not
+// known, and nothing may be written.
 int cut_after_position(std::FILE* f) {
     const long p = std::ftell(f);
-    if (p < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+    if (p < 0) return errno == ESPIPE ? 0 : errno;
+    if (std::fseek(f, 0, SEEK_END) != 0) return errno;
     const long e = std::ftell(f);
-    const int failed = p < e ? truncate_stream(f, p) : 0;
-    std::fseek(f, p, SEEK_SET);
-    return failed;
+    if (e < 0) return errno;
+    const int cut = p < e ? truncate_stream(f, p) : 0;
+    if (std::fseek(f, p, SEEK_SET) != 0) return errno;
+    return cut;
 }
 
 // One run writes a file at a time: a second one waits here until the first has closed it, and
 // a signal ends the wait at once, with the file closed unchanged. A file that the open emptied
 // counts as written only from here on; it may have received another run's table meanwhile, so
-// it is cut again where writing starts. Should that fail, the content is left to the cut at
-// close, which reports its own failure.
-void hold_for_writing(unit_rec* b) {
+// it is cut again where writing starts; 0 or the error number of that cut.
+int hold_for_writing(unit_rec* b) {
     lock_stream(b->stream);
-    if (b->rw != 2) return;
-    b->wrote = 1;
+    if (b->rw != 2) return 0;
     const stream_step step;
-    cut_after_position(b->stream);
+    if (const int n = cut_after_position(b->stream)) return n;
+    b->wrote = 1;
+    return 0;
+}
+
+// Takes the stream off a unit whose open failed after it was made.
+void disconnect(unit_rec* b) {
+    std::fclose(b->stream);
+    b->stream = nullptr;
+    std::free(b->buffer);
+    b->buffer = nullptr;
+    std::free(b->name);
+    b->name = nullptr;
 }
 
 // A unit connected for reading only is reopened for update at the same position.
@@ -159,14 +170,14 @@ bool reopen_for_update(unit_rec* x) {
     {
         const stream_step step;
         pos = std::ftell(x->stream);
+        if (pos < 0) return false;
         x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
         if (!x->stream) return false;
     }
     lock_stream(x->stream); // the reopening let go of it
     const stream_step step;
     x->rw = 3;
-    std::fseek(x->stream, pos, SEEK_SET);
-    return true;
+    return std::fseek(x->stream, pos, SEEK_SET) == 0;
 }
 
 // Writing starts where the stream stands, and the file is cut there first: from the first
@@ -206,6 +217,18 @@ void g_char(const char* field, std::int32_t len, char* out) {
     out[n > 0 ? n : 0] = '\0';
 }
 
+// The state lines name the unit and the file as a failed open does.
+void f__refuse_open(const olist* a, const char* message) {
+    f__external = 1;
+    if (static_cast<std::uint32_t>(a->unit) < MXUNIT) {
+        f__curunit = &f__units[a->unit];
+        char name[NAME_MAX_LEN];
+        g_char(a->file, a->filelen, name);
+        name_for_report(a, f__curunit, name);
+    }
+    f__fatal_message("open", message);
+}
+
 std::int32_t f_open(const olist* a) {
     if (f__init != STARTED) f_init();
     f__external = 1;
@@ -232,8 +255,9 @@ std::int32_t f_open(const olist* a) {
     const bool old = first_letter_is(a->stat, 'o');
     if (old) {
         if (int n = name_exists(name)) return open_failed(a, b, name, n, "open", true);
-    } else if (is_old_file(name)) {
-        return open_refused(a, b, name);
+    } else if (const int n = old_file_check(name)) {
+        if (n == EEXIST) return open_refused(a, b, name);
+        return open_failed(a, b, name, n, "open", true);
     }
     b->name = strdup(name);
     if (!b->name) return open_failed(a, b, name, 113, "no space");
@@ -244,15 +268,29 @@ std::int32_t f_open(const olist* a) {
         std::free(b->name);
         return open_failed(a, b, name, n, "open", true);
     }
+    // An input whose identity cannot be told could not be guarded against being overwritten.
+    file_identity id{};
+    if (old) {
+        if (const int n = stream_identity(f, &id)) {
+            std::fclose(f);
+            std::free(b->name);
+            return open_failed(a, b, name, n, "open", true);
+        }
+    }
     // Files pass through the stream in large blocks: a few system calls for a whole table.
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
     if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
     // Connected only now, so that the closing that a signal starts never meets a stream half
     // made.
     b->stream = f;
-    if (!old) hold_for_writing(b);
+    if (!old) {
+        if (const int n = hold_for_writing(b)) {
+            disconnect(b);
+            return open_failed(a, b, name, n, "open", true);
+        }
+    }
     b->seekable = f__canseek(b->stream);
-    if (old) remember_old_file(b->stream);
+    if (old && !is_old(id)) f__old_files.push_back(id);
     return 0;
 }
 
@@ -269,8 +307,8 @@ std::int32_t f__nowreading(unit_rec* x) {
         x->wrote = 0;
         return 0;
     }
-    if (x->name) {
-        const long pos = std::ftell(x->stream);
+    const long pos = std::ftell(x->stream);
+    if (x->name && pos >= 0) {
         std::FILE* f = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
         if (f) {
             x->rw = 3;
@@ -279,8 +317,7 @@ std::int32_t f__nowreading(unit_rec* x) {
             if (f) x->rw = 1;
         }
         x->stream = f;
-        if (f) {
-            std::fseek(f, pos, SEEK_SET);
+        if (f && std::fseek(f, pos, SEEK_SET) == 0) {
             x->wrote = 0;
             return 0;
         }
@@ -348,12 +385,29 @@ void f_exit() {
     }
 }
 
+namespace {
+
+// The transcript is part of what a run gives: a console that did not take all of it fails the
+// run, also after a complete table.
+void write_out_console() {
+    unit_rec* console = &f__units[6];
+    if (!console->stream) return;
+    const int flushed = std::fflush(console->stream) == 0 ? 0 : errno;
+    const int n = console->lost_errno ? console->lost_errno : flushed;
+    if (!n) return;
+    f__curunit = console;
+    f__fatal_sys(n, "write");
+}
+
+} // namespace
+
 void s_stop(const char* text, std::int32_t len) {
     begin_ending();
     if (len > 0) {
         f__flush_console();
         std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
     }
+    write_out_console();
     std::exit(0);
 }
 

@@ -23,6 +23,7 @@ struct unit_rec {
     std::int32_t wrote;      // the last operation was a write
     std::int32_t scratch;    // delete the file at close
     char* buffer;            // the stream's buffer, owned by the record; null for the console
+    int lost_errno;          // why the first record that no statement reported was refused
 };
 
 inline constexpr int MXUNIT = 100;
@@ -49,6 +50,8 @@ extern std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
 extern std::int32_t L_len;
+// The last end of a formatted read passed over more than blanks.
+extern bool f__rest_text;
 
 // One compiled layout operation.
 struct syl {

@@ -46,8 +46,19 @@ int f__putbuf(int c) {
     return stream_write(f__buf, n, f__cf) == n ? 0 : errno;
 }
 
+namespace {
+
+// List output does not report a record the stream refused; the unit keeps the first such
+// failure for the end of the run.
+void put_record() {
+    const int n = f__putbuf('\n');
+    if (n && !f__curunit->lost_errno) f__curunit->lost_errno = n;
+}
+
+} // namespace
+
 int x_wSL() {
-    f__putbuf('\n');
+    put_record();
     f__recpos = f__cursor = f__hiwater = 0;
     return 0;
 }
@@ -183,7 +194,7 @@ std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* 
 
 std::int32_t e_wsle() {
     f__init = STARTED;
-    f__putbuf('\n');
+    put_record();
     f__recpos = 0;
     return 0;
 }

@@ -76,8 +76,9 @@ TEST(ComponentPass, CountsOfDataRecords) {
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
         {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4,
          "KPTv-N000.txt: 26 samples after row 8 are not converted\n"},
+        // The zeros of the final empty record are no samples.
         {"an empty line after the data", component(5, "A") + "\n", 6,
-         "KPTv-N000.txt: 40 samples after row 8 are not converted\n"},
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
         {"31 records", header_records(31, "A"), 0, none},
         {"32 records", header_records(32, "A"), 0, none},
     };

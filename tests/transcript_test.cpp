@@ -68,7 +68,9 @@ TEST(Transcript, ArgumentsAreIgnored) {
     for (const auto& args : argument_lists) {
         TempDir dir;
         write_components(dir, component(5, "A"), component(6, "B"), component(7, "C"));
-        runs.push_back(run_converter(dir, "table.csv\n", RunOptions{args}));
+        RunOptions options;
+        options.args = args;
+        runs.push_back(run_converter(dir, "table.csv\n", options));
         tables.push_back(dir.read("table.csv"));
     }
     for (std::size_t k = 0; k < runs.size(); ++k) {
