@@ -182,6 +182,8 @@ TEST(ComponentPass, Capacity) {
         {"4126 records", component(4126, "A"), 4126, lost + left_out},
         {"4128 records", component(4128, "A"), 4128, lost + left_out},
         {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, left_out},
+        {"4125 records and a negative sample beyond",
+         component(4125, "A") + data_record({-1.5, 0, 0, 0, 0, 0, 0, 0}), 4126, lost + left_out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

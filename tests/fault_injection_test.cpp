@@ -40,6 +40,14 @@ struct Call {
     std::string line;
 };
 
+// What a call returned, as the trace shows it after " = ".
+std::string result_of(const Call& call) {
+    const auto at = call.line.rfind(" = ");
+    if (at == std::string::npos) return "";
+    const std::string rest = call.line.substr(at + 3);
+    return rest.substr(0, rest.find(' '));
+}
+
 std::vector<Call> read_trace(const std::string& text) {
     std::vector<Call> calls;
     std::istringstream in(text);
@@ -114,12 +122,13 @@ class FaultInjection : public ::testing::Test {
         return {"", 0};
     }
 
-    // The run with that occurrence failing with EIO.
+    // The run with that occurrence failing with the error `error` (by its name).
     TracedRun failing(const std::string& input, const std::optional<std::string>& before,
-                      const std::pair<std::string, int>& call) const {
+                      const std::pair<std::string, int>& call,
+                      const std::string& error = "EIO") const {
         return run(input, before,
-                   {"trace=" + call.first,
-                    "inject=" + call.first + ":error=EIO:when=" + std::to_string(call.second)});
+                   {"trace=" + call.first, "inject=" + call.first + ":error=" + error +
+                                               ":when=" + std::to_string(call.second)});
     }
 
     static std::string output_name(const std::string& input) {
@@ -223,6 +232,48 @@ TEST_F(FaultInjection, ConsoleWriteErrorFailsTheRunAfterTheTable) {
                                   "apparent state: unit 6 (unnamed)\n"
                                   "lately writing sequential formatted external IO\n");
     EXPECT_EQ(traced.output, clean.output);
+}
+
+// The system's error numbers from 100 up, where the layer's own messages are numbered, are
+// reported with the system's message: on a row's write (a table longer than a stream buffer)
+// and on the write at the close (a table that the buffer holds whole).
+TEST_F(FaultInjection, SystemErrorNumbersFromOneHundredKeepTheirMessages) {
+    const std::string short_record[] = {component(3, "A") + "\n", component(3, "B") + "\n",
+                                        component(3, "C") + "\n"};
+    const std::string long_record[] = {component(300, "A") + "\n", component(300, "B") + "\n",
+                                       component(300, "C") + "\n"};
+    const struct {
+        const std::string* files;
+        const char* error;
+        int number;
+        std::string context_and_layout;
+    } cases[] = {
+        {long_record, "EDQUOT", EDQUOT, "write"},
+        {long_record, "ENETDOWN", ENETDOWN, "write"},
+        {short_record, "EDQUOT", EDQUOT, "close"},
+        {short_record, "ENETDOWN", ENETDOWN, "close"},
+    };
+    static_assert(ENETDOWN == 100, "the boundary of the layer's own numbers");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.error) + " on " + c.context_and_layout);
+        for (int k = 0; k < 3; ++k)
+            record.files[k] = c.files[k];
+        std::string table_write = "none";
+        const auto call =
+            occurrence("out.csv\n", std::nullopt, "openat,open,write", [&](const Call& w) {
+                if (w.line.find("\"out.csv\", O_RDWR") != std::string::npos ||
+                    w.line.find("\"out.csv\", O_WRONLY") != std::string::npos)
+                    table_write = "write(" + result_of(w) + ",";
+                return w.line.rfind(table_write, 0) == 0;
+            });
+        const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        const std::string context = c.context_and_layout;
+        EXPECT_EQ(traced.run.err, context + ": " + std::strerror(c.number) +
+                                      "\napparent state: unit 11 named out.csv\n" +
+                                      (context == "write" ? row_layout : "") +
+                                      "lately writing sequential formatted external IO\n");
+    }
 }
 
 // ---- Every file system call of a run, each occurrence failing once --------------------------

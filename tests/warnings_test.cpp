@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,4 +194,38 @@ TEST(CombinedLog, EachLineWhereItHappened) {
                            "KPTv-N270.txt: 24 samples after row 0 are not converted\n"
                            "KPTv-UP.txt: 8 samples after row 0 are not converted\n" +
                            output_prompt + "out.csv: the table has no rows; nothing was written\n");
+}
+
+// The console so far is written out before a fatal report and before a signal's line, so that a
+// log of both streams shows the report or the line after the last console line.
+TEST(CombinedLog, ReportAndSignalLineFollowTheConsoleSoFar) {
+    const std::string whole = transcript_of({4, 4, 4});
+    const std::string first_pass = whole.substr(0, whole.find(" B header record 6"));
+    const struct {
+        const char* what;
+        bool second_file;
+        int signal;
+        std::string log;
+    } cases[] = {
+        {"a missing component", false, 0,
+         first_pass + "open: " + std::strerror(ENOENT) +
+             "\n"
+             "apparent state: unit 11 named KPTv-N270.txt\n"
+             "last format: list io\n"
+             "lately writing sequential formatted external IO\n"},
+        {"an interrupt at the prompt", true, SIGINT, whole + "Interrupt\n"},
+        {"a termination at the prompt", true, SIGTERM, whole + "Killed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("KPTv-N000.txt", component(3, "A") + "\n");
+        if (c.second_file) dir.write("KPTv-N270.txt", component(3, "B") + "\n");
+        dir.write("KPTv-UP.txt", component(3, "C") + "\n");
+        RunOptions options;
+        options.combined = true;
+        options.send_signal = c.signal;
+        const Outcome run = run_converter(dir, "", options);
+        EXPECT_EQ(run.out, c.log);
+    }
 }
