@@ -140,12 +140,21 @@ int cut_after_position(std::FILE* f) {
     return cut;
 }
 
-// One run writes a file at a time: a second one waits here until the first has closed it, and
-// a signal ends the wait at once, with the file closed unchanged. A file that the open emptied
-// counts as written only from here on; it may have received another run's table meanwhile, so
-// it is cut again where writing starts; 0 or the error number of that cut.
-int hold_for_writing(unit_rec* b) {
+// One run writes a file at a time: a second one says so and waits until the first has closed
+// it; a signal ends the wait at once, with the file closed unchanged.
+void take_lock(const unit_rec* b) {
+    if (lock_stream_now(b->stream)) return;
+    char line[NAME_MAX_LEN + 64];
+    std::snprintf(line, sizeof line, "%s: waiting for another run to finish writing it", b->name);
+    f__warn(line);
     lock_stream(b->stream);
+}
+
+// A file that the open emptied counts as written only once it is held; it may have received
+// another run's table meanwhile, so it is cut again where writing starts; 0 or the error number
+// of that cut.
+int hold_for_writing(unit_rec* b) {
+    take_lock(b);
     if (b->rw != 2) return 0;
     const stream_step step;
     if (const int n = cut_after_position(b->stream)) return n;
@@ -174,7 +183,7 @@ bool reopen_for_update(unit_rec* x) {
         x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
         if (!x->stream) return false;
     }
-    lock_stream(x->stream); // the reopening let go of it
+    take_lock(x); // the reopening let go of it
     const stream_step step;
     x->rw = 3;
     return std::fseek(x->stream, pos, SEEK_SET) == 0;
@@ -430,6 +439,7 @@ namespace {
     if (fatal_called) {
         std::fputs("(fatal error routine already called; aborting)", stderr);
         f__stream_steps = 0; // the abort's own handler ends the process, with its line
+        forbid_core_file();
         std::abort();
     }
     fatal_called = 1;
@@ -452,6 +462,8 @@ namespace {
                      f__external ? "external" : "internal");
     }
     f__init &= ~IN_PROGRESS;
+    // The report says what failed; a core file would only fill the user's folder.
+    forbid_core_file();
     sig_die(" IO", 1);
 }
 

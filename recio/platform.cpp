@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ int name_identity(const char* name, file_identity* id) {
 
 int truncate_stream(std::FILE* f, long size) {
     return ftruncate(fileno(f), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+bool lock_stream_now(std::FILE* f) {
+    return flock(fileno(f), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+void forbid_core_file() {
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 void lock_stream(std::FILE* f) {

@@ -79,9 +79,16 @@ int name_identity(const char* name, file_identity* id);
 // Cuts the stream's file to its first `size` bytes in place; 0 or an error number.
 int truncate_stream(std::FILE* f, long size);
 
-// Waits for the exclusive advisory lock on the stream's file, held until the file is closed. A
-// file system without such locks leaves the file unlocked.
+// Takes the exclusive advisory lock on the stream's file, held until the file is closed, when no
+// other process holds it; false when another does. A file system without such locks leaves the
+// file unlocked, and that counts as taken.
+bool lock_stream_now(std::FILE* f);
+
+// Waits for that lock.
 void lock_stream(std::FILE* f);
+
+// Keeps the process from leaving a core file when it aborts.
+void forbid_core_file();
 
 // Installs a handler that stays installed, after which an interrupted write goes on; returns 1
 // when the signal was being ignored before.

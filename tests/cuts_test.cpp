@@ -1,7 +1,7 @@
 // The three cuts of an output file: after its lock is taken, where writing starts, and at its
 // close. Each must happen, and each failure must be reported. The tests reach the cuts through
 // the platform's own calls, wrapped at link time (see CMakeLists.txt): the cut of a file can be
-// made to fail, and the wait for the lock can let another writer add to the file.
+// made to fail, and the taking of the lock can let another writer add to the file first.
 #include "layer.h"
 #include "support.h"
 
@@ -16,25 +16,26 @@
 
 namespace {
 
-bool fail_cuts = false;       // every cut of a file fails with EIO
-std::string written_by_other; // what another writer puts at the file's start during the lock wait
+bool fail_cuts = false; // every cut of a file fails with EIO
+std::string
+    written_by_other; // what another writer puts at the file's start before the lock is taken
 
 } // namespace
 
 extern "C" int __real__Z15truncate_streamP8_IO_FILEl(std::FILE* f, long size);
-extern "C" void __real__Z11lock_streamP8_IO_FILE(std::FILE* f);
+extern "C" bool __real__Z15lock_stream_nowP8_IO_FILE(std::FILE* f);
 
 extern "C" int __wrap__Z15truncate_streamP8_IO_FILEl(std::FILE* f, long size) {
     if (fail_cuts) return EIO;
     return __real__Z15truncate_streamP8_IO_FILEl(f, size);
 }
 
-extern "C" void __wrap__Z11lock_streamP8_IO_FILE(std::FILE* f) {
+extern "C" bool __wrap__Z15lock_stream_nowP8_IO_FILE(std::FILE* f) {
     if (!written_by_other.empty()) {
         [[maybe_unused]] auto n =
             pwrite(fileno(f), written_by_other.data(), written_by_other.size(), 0);
     }
-    __real__Z11lock_streamP8_IO_FILE(f);
+    return __real__Z15lock_stream_nowP8_IO_FILE(f);
 }
 
 namespace {

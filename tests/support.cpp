@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,9 @@ bool Outcome::exited() const {
 int Outcome::exit_code() const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+bool Outcome::core_dumped() const {
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
 int Outcome::signal() const {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
@@ -85,6 +89,10 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         if (c != o) close(c);
         for (int fd : options.closed)
             close(fd);
+        if (options.core_files) {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_CORE, &unlimited);
+        }
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
         std::vector<char*> argv;
         for (const std::string& w : options.wrapper)

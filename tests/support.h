@@ -34,6 +34,7 @@ struct Outcome {
     bool exited() const;
     int exit_code() const;
     int signal() const; // 0 when the process exited
+    bool core_dumped() const;
 };
 
 struct RunOptions {
@@ -46,6 +47,7 @@ struct RunOptions {
     std::vector<int> closed;          // standard descriptors the process starts without
     std::string console_file;         // the console output goes there instead of into `out`
     std::vector<std::string> wrapper; // a command that runs the converter, such as strace
+    bool core_files = false;          // no limit on the size of a core file, as ulimit -c unlimited
 };
 
 // Runs the converter in `dir` with `input` as its console input.
