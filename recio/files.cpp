@@ -1,52 +1,12 @@
-// Whole files and the whole process: open, close with the cut of a file last written, the
-// switches of direction, the closing at exit, the stop, the fatal report and the signals.
+// Whole files: open, close with the cut of a file last written, and the switches of a unit
+// between reading and writing.
 #include "fio.h"
 #include "platform.h"
 
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-const char* const F_err[] = {
-    "error in format",                        // 100
-    "illegal unit number",                    // 101
-    "formatted io not allowed",               // 102
-    "unformatted io not allowed",             // 103
-    "direct io not allowed",                  // 104
-    "sequential io not allowed",              // 105
-    "can't backspace file",                   // 106
-    "null file name",                         // 107
-    "can't stat file",                        // 108
-    "unit not connected",                     // 109
-    "off end of record",                      // 110
-    "truncation failed in endfile",           // 111
-    "incomprehensible list input",            // 112
-    "out of free space",                      // 113
-    "unit not connected",                     // 114
-    "read unexpected character",              // 115
-    "bad logical input field",                // 116
-    "bad variable type",                      // 117
-    "bad namelist name",                      // 118
-    "variable not in namelist",               // 119
-    "no end record",                          // 120
-    "variable count incorrect",               // 121
-    "subscript for scalar variable",          // 122
-    "invalid array section",                  // 123
-    "substring out of bounds",                // 124
-    "subscript out of bounds",                // 125
-    "can't read file",                        // 126
-    "can't write file",                       // 127
-    "'new' file exists",                      // 128
-    "can't append to file",                   // 129
-    "non-positive record number",             // 130
-    "I/O started while already doing I/O",    // 131
-    "Temporary file name (TMPDIR?) too long", // 132
-};
-static constexpr std::int32_t MAXERR = 132;
-
-int fatal_called;
-bool closed_once;
 
 namespace {
 
@@ -56,12 +16,6 @@ const char* const f__w_mode[] = {"wb", "w", "r+b", "r+"};
 
 constexpr int NAME_MAX_LEN = 256;
 constexpr std::size_t STREAM_BUFFER = 1 << 16;
-
-// From here on the process is ending: a signal that arrives now is held and never run, so that
-// nothing starts a second ending in the middle of the first.
-void begin_ending() {
-    f__stream_steps = f__stream_steps + 1;
-}
 
 bool first_letter_is(const char* text, char lower) {
     return text && (*text == lower || *text == lower - 'a' + 'A');
@@ -198,19 +152,7 @@ bool start_writing(unit_rec* x) {
     return true;
 }
 
-// A signal that finds a stream step in progress is held for the end of the step.
-void sig_handler(int sig) {
-    if (f__stream_steps > 0) {
-        if (!f__held_signal) f__held_signal = sig;
-        return;
-    }
-    sig_end(sig);
-}
-
 } // namespace
-
-volatile std::sig_atomic_t f__stream_steps;
-volatile std::sig_atomic_t f__held_signal;
 
 std::int32_t f__canseek(std::FILE* f) {
     return !is_terminal(f);
@@ -379,154 +321,4 @@ std::int32_t f_clos(const cllist* a) {
     b->at_end = 0;
     b->name = nullptr;
     return 0;
-}
-
-// Runs at exit and before an abort; a failed cut is handed back and ignored here.
-void f_exit() {
-    if (!(f__init & STARTED)) return;
-    begin_ending();
-    f__init &= ~IN_PROGRESS;
-    if (closed_once) return;
-    closed_once = true;
-    for (std::int32_t unit = 0; unit < MXUNIT; ++unit) {
-        const cllist x{1, unit, nullptr};
-        f_clos(&x);
-    }
-}
-
-namespace {
-
-// The transcript is part of what a run gives: a console that did not take all of it fails the
-// run, also after a complete table.
-void write_out_console() {
-    unit_rec* console = &f__units[6];
-    if (!console->stream) return;
-    const int flushed = std::fflush(console->stream) == 0 ? 0 : errno;
-    const int n = console->lost_errno ? console->lost_errno : flushed;
-    if (!n) return;
-    f__curunit = console;
-    f__fatal_sys(n, "write");
-}
-
-} // namespace
-
-void s_stop(const char* text, std::int32_t len) {
-    begin_ending();
-    if (len > 0) {
-        f__flush_console();
-        std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
-    }
-    write_out_console();
-    std::exit(0);
-}
-
-// Console output so far goes out before any line on the error stream, so that one log of both
-// streams shows each line where it happened.
-void f__flush_console() {
-    if (std::FILE* console = f__units[6].stream) std::fflush(console);
-}
-
-void f__warn(const char* line) {
-    stream_step step;
-    f__flush_console();
-    std::fprintf(stderr, "%s\n", line);
-}
-
-namespace {
-
-// The fatal report after its message line: the state lines, then the abnormal end.
-[[noreturn]] void report_state_and_die() {
-    if (fatal_called) {
-        std::fputs("(fatal error routine already called; aborting)", stderr);
-        f__stream_steps = 0; // the abort's own handler ends the process, with its line
-        forbid_core_file();
-        std::abort();
-    }
-    fatal_called = 1;
-    if (f__init & STARTED) {
-        if (f__curunit) {
-            std::fprintf(stderr, "apparent state: unit %d ",
-                         static_cast<int>(f__curunit - f__units));
-            if (f__curunit->name)
-                std::fprintf(stderr, "named %s\n", f__curunit->name);
-            else
-                std::fputs("(unnamed)\n", stderr);
-        } else {
-            std::fputs("apparent state: internal I/O\n", stderr);
-        }
-        if (f__fmtbuf)
-            std::fprintf(stderr, "last format: %.*s\n", static_cast<int>(f__fmtlen), f__fmtbuf);
-        std::fprintf(stderr, "lately %s %s %s %s", f__reading ? "reading" : "writing",
-                     f__sequential ? "sequential" : "direct",
-                     f__formatted ? "formatted" : "unformatted",
-                     f__external ? "external" : "internal");
-    }
-    f__init &= ~IN_PROGRESS;
-    // The report says what failed; a core file would only fill the user's folder.
-    forbid_core_file();
-    sig_die(" IO", 1);
-}
-
-} // namespace
-
-void f__fatal(std::int32_t n, const char* context) {
-    begin_ending();
-    if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
-    f__flush_console();
-    if (n >= 0 && n < 100) {
-        errno = n;
-        std::perror(context);
-    } else if (n == -1) {
-        std::fprintf(stderr, "%s: end of file\n", context);
-    } else {
-        std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
-    }
-    report_state_and_die();
-}
-
-// Some systems' error numbers reach 100 and more (a disk quota, a stale network file), where
-// the layer's own messages are numbered: those are reported with the system's message, never
-// with the layer's message of that number.
-void f__fatal_sys(std::int32_t n, const char* context) {
-    if (n >= 100) f__fatal_message(context, std::strerror(n));
-    f__fatal(n, context);
-}
-
-void f__fatal_message(const char* context, const char* message) {
-    begin_ending();
-    f__flush_console();
-    std::fprintf(stderr, "%s: %s\n", context, message);
-    report_state_and_die();
-}
-
-// With kill the units are closed (the console output written out) before the abort, since
-// nothing registered to run at exit runs after it.
-void sig_die(const char* text, int kill) {
-    begin_ending();
-    f__flush_console();
-    std::fprintf(stderr, "%s\n", text);
-    if (!kill) std::exit(1);
-    std::fflush(stderr);
-    f_exit();
-    std::fflush(stderr);
-    install_handler(SIGABRT, SIG_DFL);
-    std::abort();
-}
-
-// The ending of each handled signal: its line, and whether the process aborts.
-void sig_end(int sig) {
-    switch (sig) {
-    case SIGFPE: sig_die("Floating Exception", 1);
-    case SIGABRT: sig_die("IOT Trap", 1);
-    case SIGINT: sig_die("Interrupt", 0);
-    default: sig_die("Killed", 0);
-    }
-}
-
-// A process started with interrupts ignored keeps ignoring them.
-void f_setsig() {
-    install_handler(SIGFPE, sig_handler);
-    install_handler(SIGABRT, sig_handler);
-    if (install_handler(SIGINT, sig_handler)) install_handler(SIGINT, SIG_IGN);
-    install_handler(SIGTERM, sig_handler);
 }

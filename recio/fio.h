@@ -153,6 +153,10 @@ void f__flush_console();
 extern volatile std::sig_atomic_t f__stream_steps;
 extern volatile std::sig_atomic_t f__held_signal;
 
+// From here on the process is ending: a signal that arrives now is held and never run, so that
+// nothing starts a second ending in the middle of the first.
+void begin_ending();
+
 struct stream_step {
     stream_step() { f__stream_steps = f__stream_steps + 1; }
     ~stream_step() {
