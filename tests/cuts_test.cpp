@@ -56,14 +56,6 @@ class Cuts : public LayerTest {
         return f_open(&o);
     }
 
-    static void write_record(float value) {
-        const cilist c{0, 11, 0, "(F7.3)", 0};
-        const std::int32_t one = 1;
-        s_wsfe(&c);
-        do_fio(&one, reinterpret_cast<char*>(&value), 4);
-        e_wsfe();
-    }
-
     static std::int32_t close_unit(std::int32_t err = 0) {
         const cllist c{err, 11, nullptr};
         return f_clos(&c);

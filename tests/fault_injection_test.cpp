@@ -303,6 +303,9 @@ struct Scenario {
 // new output file, an old one longer than the table, and the name of a component. A run makes
 // about 50 such calls; each fails once with EIO in a run of its own.
 TEST_F(FaultInjection, EveryFileSystemCallFailingOnceKeepsThePromises) {
+#ifdef CDMG2CSV_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime makes file system calls of its own";
+#endif
     const Scenario scenarios[] = {
         {"a new output file", "out.csv\n", std::nullopt},
         {"an old output file longer than the table", "out.csv\n", long_old_file},

@@ -24,6 +24,18 @@ std::string with_bad_field(const std::string& tag) {
     return header_records(32, tag) + "  1.0x    \n";
 }
 
+void write_record(const TempDir& dir) {
+    write_components(dir, with_final_record("A"), with_final_record("B"), with_final_record("C"));
+}
+
+// The table of a run of the record with nothing in its way.
+std::string undisturbed_table() {
+    TempDir dir;
+    write_record(dir);
+    EXPECT_EQ(run_converter(dir, "out.csv\n").exit_code(), 0);
+    return dir.read("out.csv");
+}
+
 std::string descriptors(const std::vector<int>& closed) {
     std::string s = "closed:";
     for (int fd : closed) {
@@ -65,18 +77,13 @@ TEST(ClosedStandardStreams, NoComponentIsEverWritten) {
 // Without a console the run still converts: its transcript goes nowhere.
 TEST(ClosedStandardStreams, RunWithoutConsoleOutputWritesItsTable) {
     TempDir dir;
-    write_components(dir, with_final_record("A"), with_final_record("B"), with_final_record("C"));
-    TempDir reference;
-    write_components(reference, with_final_record("A"), with_final_record("B"),
-                     with_final_record("C"));
-    const Outcome expected = run_converter(reference, "out.csv\n");
-    ASSERT_EQ(expected.exit_code(), 0);
+    write_record(dir);
     RunOptions options;
     options.closed = {1};
     const Outcome run = run_converter(dir, "out.csv\n", options);
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("out.csv"), reference.read("out.csv"));
+    EXPECT_EQ(dir.read("out.csv"), undisturbed_table());
     EXPECT_EQ(dir.read("KPTv-N000.txt"), with_final_record("A"));
 }
 
@@ -84,11 +91,7 @@ TEST(ClosedStandardStreams, RunWithoutConsoleOutputWritesItsTable) {
 // table is complete and stays.
 TEST(ConsoleOutput, ThatCannotBeWrittenFailsTheRun) {
     TempDir dir;
-    write_components(dir, with_final_record("A"), with_final_record("B"), with_final_record("C"));
-    TempDir reference;
-    write_components(reference, with_final_record("A"), with_final_record("B"),
-                     with_final_record("C"));
-    ASSERT_EQ(run_converter(reference, "out.csv\n").exit_code(), 0);
+    write_record(dir);
     RunOptions options;
     options.console_file = "/dev/full";
     const Outcome run = run_converter(dir, "out.csv\n", options);
@@ -97,5 +100,5 @@ TEST(ConsoleOutput, ThatCannotBeWrittenFailsTheRun) {
                            "\n"
                            "apparent state: unit 6 (unnamed)\n"
                            "lately writing sequential formatted external IO\n");
-    EXPECT_EQ(dir.read("out.csv"), reference.read("out.csv"));
+    EXPECT_EQ(dir.read("out.csv"), undisturbed_table());
 }
