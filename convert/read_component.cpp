@@ -4,6 +4,8 @@
 
 #include "../recio/recio.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::int32_t one = 1;
@@ -30,13 +32,23 @@ void echo_record() {
     e_wsle();
 }
 
+// The final empty record that ends a component reads as eight zeros: they are no samples. So
+// the last record read, when it is the one that stored the last position and holds only zeros,
+// does not count for the highest position stored.
+void drop_final_zeros(const float* a, data_counts& c) {
+    if (c.last <= 0) return;
+    const std::int32_t before = 8 * ((c.last - 1) / 8); // the positions before that record
+    const bool last_read = c.in <= before + 9;          // no record read after it
+    if (last_read && std::all_of(a + before, a + c.last, [](float v) { return v == 0; }))
+        c.last = before;
+}
+
 } // namespace
 
 // Records beyond the capacity are still read and decoded, so that a bad field is still found;
 // their values land in `beyond` and are not kept.
 data_counts read_data_records(float* a, std::int32_t i) {
     float beyond = 0;
-    bool last_record_zeros = false; // of the last record that stored a field
     data_counts c{i, 1, 0, false};
     for (;; ++c.i) {
         c.in = 8 * c.i + 1;
@@ -47,24 +59,19 @@ data_counts read_data_records(float* a, std::int32_t i) {
             f__fatal_message("read", "too many data records");
         }
         bool ended = false;
-        bool zeros = true;
         for (std::int32_t j = 0; j < 8; ++j) {
             const std::int32_t position = c.in + j;
             float* item = position <= CAPACITY ? &a[position - 1] : &beyond;
             ended = do_fio(&one, reinterpret_cast<char*>(item), sizeof(float)) != 0;
             if (ended) break;
-            if (item != &beyond) {
+            if (item != &beyond)
                 c.last = position;
-                zeros = zeros && *item == 0;
-            } else if (beyond != 0) {
+            else if (beyond != 0)
                 c.lost_sample = true;
-            }
         }
-        if (c.last >= c.in) last_record_zeros = zeros;
         if (ended || e_rsfe()) break;
     }
-    // The final empty record that ends a component reads as eight zeros: they are no samples.
-    if (last_record_zeros) c.last = 8 * ((c.last - 1) / 8);
+    drop_final_zeros(a, c);
     return c;
 }
 
