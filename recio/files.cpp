@@ -245,7 +245,8 @@ std::int32_t f_open(const olist* a) {
     return 0;
 }
 
-// A failed cut fails the switch as a failed reopening does: the file is left as it was.
+// A failed cut fails the switch as a failed reopening does: nothing is written, and the file is
+// left as the failed step left it.
 std::int32_t f__nowwriting(unit_rec* x) {
     if ((x->rw & 2 || reopen_for_update(x)) && start_writing(x)) return 0;
     errno = 127;
