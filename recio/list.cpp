@@ -186,7 +186,6 @@ std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* 
 
 std::int32_t e_wsle() {
     f__init = STARTED;
-    put_record();
-    f__recpos = 0;
+    x_wSL();
     return 0;
 }
