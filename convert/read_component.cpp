@@ -4,6 +4,8 @@
 
 #include "../recio/recio.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::int32_t one = 1;
@@ -28,6 +30,17 @@ void echo_record() {
     s_wsle(&console_out);
     put_text(line, NAME_LEN);
     e_wsle();
+}
+
+// The final empty record that ends a component reads as eight zeros: they are no samples. So
+// the last record read, when it is the one that stored the last position and holds only zeros,
+// does not count for the highest position stored.
+void drop_final_zeros(const float* a, data_counts& c) {
+    if (c.last <= 0) return;
+    const std::int32_t before = 8 * ((c.last - 1) / 8); // the positions before that record
+    const bool last_read = c.in <= before + 9;          // no record read after it
+    if (last_read && std::all_of(a + before, a + c.last, [](float v) { return v == 0; }))
+        c.last = before;
 }
 
 } // namespace
@@ -58,6 +71,7 @@ data_counts read_data_records(float* a, std::int32_t i) {
         }
         if (ended || e_rsfe()) break;
     }
+    drop_final_zeros(a, c);
     return c;
 }
 

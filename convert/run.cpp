@@ -59,6 +59,8 @@ std::int32_t convert_record(float* x, float* y, float* z) {
     s_rsfe(&console_in);
     do_fio(&one, infile1, NAME_LEN);
     e_rsfe();
+    // Cut to 80 characters, two longer names would write the same file.
+    if (f__rest_skipped()) refuse_output(infile1, "output name longer than 80 characters");
 
     write_table(infile1, nt, dt, x, y, z);
     return nt;

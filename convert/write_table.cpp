@@ -14,10 +14,19 @@ void put_field(float* value) {
     do_fio(&one, reinterpret_cast<char*>(value), sizeof(float));
 }
 
+olist output_file(char* name) {
+    return {0, 11, name, NAME_LEN, "unknown", nullptr, nullptr, 0, nullptr};
+}
+
 } // namespace
 
+void refuse_output(char* name, const char* reason) {
+    const olist file = output_file(name);
+    f__refuse_open(&file, reason);
+}
+
 void write_table(char* name, std::int32_t nt, float dt, float* x, float* y, float* z) {
-    const olist file{0, 11, name, NAME_LEN, "unknown", nullptr, nullptr, 0, nullptr};
+    const olist file = output_file(name);
     f_open(&file);
     for (std::int32_t i = 1; i <= nt; ++i) {
         // (i - 1) converts exactly; the single-precision product is rounded once.

@@ -80,10 +80,11 @@ TEST(ComponentPass, CountsOfDataRecords) {
          component(4, "A") + "    1.0000    2.0000",
          {4, 33, 24},
          "KPTv-N000.txt: 26 samples after row 8 are not converted\n"},
+        // The zeros of the final empty record are no samples.
         {"an empty line after the data",
          component(5, "A") + "\n",
          {6, 49, 40},
-         "KPTv-N000.txt: 40 samples after row 8 are not converted\n"},
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
         {"31 records", header_records(31, "A"), {0, 1, -8}, none},
         {"32 records", header_records(32, "A"), {0, 1, -8}, none},
     };
@@ -193,6 +194,10 @@ TEST(ComponentPass, Capacity) {
          component(4125, "A") + zeros + zeros,
          {4127, 33017, 33000},
          left_out},
+        {"4125 records and a negative sample beyond",
+         component(4125, "A") + data_record({-1.5, 0, 0, 0, 0, 0, 0, 0}),
+         {4126, 33009, 33000},
+         lost + left_out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
