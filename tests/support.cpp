@@ -196,7 +196,10 @@ std::string literally(const std::string& text) {
 }
 
 std::string exactly(const std::string& text) {
-    return "^" + literally(text) + "$";
+    std::string re = "^";
+    re += literally(text);
+    re += '$';
+    return re;
 }
 
 std::string header_records(int count, const std::string& tag) {
@@ -244,7 +247,11 @@ std::string transcript(const std::vector<std::string>& record6,
     std::string s = opening_lines;
     for (std::size_t c = 0; c < 3; ++c) {
         const PassCounts& n = counts[c];
-        s += " " + blank_padded(record6[c]) + "\n " + blank_padded(record31[c]) + "\n";
+        for (const std::string* echoed : {&record6[c], &record31[c]}) {
+            s += ' ';
+            s += blank_padded(*echoed);
+            s += '\n';
+        }
         s += " i,in= " + std::to_string(n.i) + " " + std::to_string(n.in) + "\n";
         s += " nt= " + std::to_string(n.nt) + "\n";
     }
