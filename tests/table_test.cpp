@@ -316,6 +316,8 @@ std::optional<Outcome> run_unprivileged(const TempDir& dir, const std::string& i
             access(dir.path().c_str(), R_OK | W_OK | X_OK) != 0)
             _exit(77);
         const Outcome run = run_converter(dir, input);
+        // A build inside a folder that only root may enter cannot be run as "nobody".
+        if (run.exit_code() == 127 && run.out.empty()) _exit(77);
         std::string message = std::to_string(run.status) + "\n" + std::to_string(run.out.size()) +
                               "\n" + run.out + run.err;
         for (std::size_t done = 0; done < message.size();) {
