@@ -32,11 +32,24 @@ void echo_record() {
 
 } // namespace
 
-// Records beyond the capacity are still read and decoded, so that a bad field is still found;
-// their values land in `beyond` and are not kept.
+// The records that fit the capacity are read by one call, straight into their positions.
+// Records beyond it are still read and decoded, one statement each, so that a bad field is still
+// found; their values land in `beyond` and are not kept.
 data_counts read_data_records(float* a, std::int32_t i) {
     float beyond = 0;
     data_counts c{i, 1, 0, false};
+    constexpr std::int32_t fitting = CAPACITY / 8;
+    if (i < fitting) {
+        const statements_done r = rsfe_statements(
+            &data, fitting - i, 8, reinterpret_cast<char*>(&a[8 * i]), sizeof(float));
+        c.i += r.statements;
+        const std::int32_t stored = 8 * r.statements + r.items;
+        if (stored > 0) c.last = 8 * i + stored;
+        if (r.status) {
+            c.in = 8 * c.i + 1;
+            return c;
+        }
+    }
     for (;; ++c.i) {
         c.in = 8 * c.i + 1;
         if (s_rsfe(&data)) break;

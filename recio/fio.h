@@ -120,6 +120,13 @@ extern walk_script f__script;
 // -1 once it has left it.
 extern std::int32_t f__item;
 
+// The script of a statement that has just started and replays it, when it takes `items` items;
+// null otherwise.
+const script_item* replayed_statement(std::int32_t items);
+// The walk state that the end of such a statement leaves, without its literals or its record
+// end: for statements carried out whole from their script.
+void end_replayed_statement();
+
 // Hook slots, filled by every statement start for its direction.
 extern int (*f__getn)();
 extern void (*f__putn)(int);
@@ -180,7 +187,19 @@ std::int32_t en_fio();
 // Field editors, reached through the hooks.
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
 int rd_AW(char* ptr, std::int32_t w, std::int32_t len);
+bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value);
+void store_real(char* ptr, std::int32_t len, double v);
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
+
+// The fixed-point fields of a single-precision item that are built in one piece (d <= 3, w at
+// most NARROW and a magnitude below 10^4 after rounding; the caller sees that no "+" is asked
+// for): the w columns at `field`, where SHORT_ROOM bytes may be written, since the piece may
+// reach past the field. False, with nothing written, for any other field.
+inline constexpr std::int32_t NARROW = 16;             // the widest field built in one piece
+inline constexpr std::int32_t SHORT_ROOM = NARROW + 3; // the word of F16.0 starts in column 11
+bool put_short_fixed(char* field, const char* ptr, std::int32_t w, std::int32_t d);
+// The literal at s (its delimiter first) stands for one character, s[1].
+bool is_one_character_literal(const char* s);
 
 // Record buffer and list-output line end.
 void x_putc(int c);

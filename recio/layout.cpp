@@ -406,11 +406,25 @@ void fmt_bg() {
 }
 
 std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
-    for (std::int32_t i = 0; i < *number; ++i, ptr += len) {
+    std::int32_t done;
+    return do_fio_section(*number, ptr, len, &done);
+}
+
+std::int32_t do_fio_section(std::int32_t number, char* ptr, std::int32_t len, std::int32_t* done) {
+    for (*done = 0; *done < number; ++*done, ptr += len) {
         const syl* field = f__item >= 0 ? replay_item() : nullptr;
         if (std::int32_t n = field ? edit(field, ptr, len) : walk(ptr, len)) return n;
     }
     return 0;
+}
+
+const script_item* replayed_statement(std::int32_t items) {
+    return f__item == 0 && f__script.items == items ? f__script.item : nullptr;
+}
+
+void end_replayed_statement() {
+    restore(f__script.item[f__script.items].after);
+    f__item = -1;
 }
 
 // The end walk by the script puts the literals that follow the last item, as the walk would; a

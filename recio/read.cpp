@@ -141,6 +141,8 @@ double decimal_value(std::uint64_t m, const char* tail, int nd, int x, bool minu
     return std::strtod(text, nullptr);
 }
 
+} // namespace
+
 // A zero is stored as +0.0 whatever sign the field shows.
 void store_real(char* ptr, std::int32_t len, double v) {
     if (len == static_cast<std::int32_t>(sizeof(double))) {
@@ -151,8 +153,6 @@ void store_real(char* ptr, std::int32_t len, double v) {
     const float f = static_cast<float>(v) + 0.0f;
     std::memcpy(ptr, &f, sizeof f);
 }
-
-} // namespace
 
 // A text field; a line end reads as a blank, so a short record is blank-filled.
 int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
@@ -371,17 +371,15 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
     return true;
 }
 
-// The shape nearly every sample has, read in one pass over the stream's buffer: blanks, an
+} // namespace
+
+// The shape nearly every sample has, read in one pass over the w columns at p: blanks, an
 // optional sign, then digits with at most one point among them up to the last of the w
 // columns, at most 15 digits and at most 22 fraction digits, which exact_decimal takes.
 // Anything else (a blank or an exponent after the number, a comma, a line end within the
-// field, a field that runs past the buffered bytes) is left to the column-by-column reader,
-// which starts from the same column since nothing was consumed.
-bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    if (f__getn != x_getc || f__curunit->at_end) return false;
-    const byte_span span = stream_buffered(f__cf);
-    if (w <= 0 || d > 22 || span.end - span.begin < w) return false;
-    const char* p = span.begin;
+// field) is left to the column-by-column reader.
+bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
+    if (w <= 0 || d > 22) return false;
     const char* const end = p + w;
     // The leading blanks, eight columns at a time where the field is that wide.
     const std::uint64_t nonblank = w >= 8 ? load_bytes(p) ^ ones * ' ' : 0;
@@ -401,8 +399,22 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
                            : plain_number(p, end, d, m, fraction);
     if (!plain) return false;
     const double v = exact_decimal(m, -fraction);
-    store_real(ptr, len, minus && m ? -v : v);
-    stream_skip(f__cf, end);
+    value = minus && m ? -v : v;
+    return true;
+}
+
+namespace {
+
+// A plain field that lies whole in the stream's buffer, taken from there; a field that runs
+// past the buffered bytes is left to the column-by-column reader too, which starts from the same
+// column since nothing was consumed.
+bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (f__getn != x_getc || f__curunit->at_end) return false;
+    const byte_span span = stream_buffered(f__cf);
+    double v;
+    if (span.end - span.begin < w || !plain_field_value(span.begin, w, d, v)) return false;
+    store_real(ptr, len, v);
+    stream_skip(f__cf, span.begin + w);
     return true;
 }
 

@@ -1,0 +1,172 @@
+// Many formatted statements of one control record in one call. Once the first statement of a
+// layout has recorded its walk, each of the next ones starts from the same state, replays the
+// same script and leaves the same state at its end, so that from one statement to the next only
+// the stream and the items change. The records that need nothing but the script are therefore
+// carried out here in one loop, straight between the stream's buffer and the items, without the
+// start and the end around each; every other statement (the first of a layout, a record that
+// does not lie whole in the buffer or is not of the plain shape, a value the short field does not
+// take, any failure) is a full statement, with its statuses, reports and bytes as always.
+#include "fio.h"
+#include "platform.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The records of the replayed statement whose real fields are all plain and lie whole in the
+// stream's buffer together with the line end after them: the values stored, the stream moved
+// past the line end. Returns how many it took; the state is that of a statement just started.
+// The input layouts' literals put nothing, so the script's are passed over.
+std::int32_t read_plain_records(std::int32_t records, std::int32_t items, char* ptr,
+                                std::int32_t len) {
+    const script_item* script = replayed_statement(items);
+    if (!script) return 0;
+    std::ptrdiff_t columns = 0;
+    for (std::int32_t j = 0; j < items; ++j) {
+        if (script[j].field->op == op_text) return 0;
+        columns += script[j].field->p1;
+    }
+    std::int32_t done = 0;
+    for (; done < records; ++done) {
+        const byte_span span = stream_buffered(f__cf);
+        if (span.end - span.begin <= columns) break;
+        const void* line_end = std::memchr(
+            span.begin + columns, '\n', static_cast<std::size_t>(span.end - span.begin - columns));
+        if (!line_end) break;
+        const char* p = span.begin;
+        for (std::int32_t j = 0; j < items; ++j, ptr += len) {
+            const syl* field = script[j].field;
+            double v;
+            if (!plain_field_value(p, field->p1, field->p2.i[0], v)) return done;
+            store_real(ptr, len, v);
+            p += field->p1;
+        }
+        stream_skip(f__cf, static_cast<const char*>(line_end) + 1);
+    }
+    return done;
+}
+
+// The record of the replayed table statement, as a plan: each item's literal characters, then
+// its field; the literals of the end; the record end.
+struct row_plan {
+    struct item {
+        std::int32_t literals; // count of characters before the field, in `text`
+        std::int32_t w, d;
+    };
+    item items[SCRIPT_ITEMS + 1];
+    char text[SCRIPT_STEPS];
+    std::int32_t length; // of the record with its line end
+};
+
+// Takes the script's literals before one field (or before the end) into the plan; false when one
+// of them is not a single character.
+bool plan_literals(const script_item& from, row_plan& plan, std::int32_t& characters) {
+    std::int32_t n = 0;
+    for (const syl* const* p = from.literals; p != from.literals_end; ++p, ++n) {
+        if (!is_one_character_literal((*p)->p2.s)) return false;
+        plan.text[characters + n] = (*p)->p2.s[1];
+    }
+    characters += n;
+    plan.length += n;
+    return true;
+}
+
+// A plan for a script of fixed-point fields between one-character literals; false for any other.
+bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
+    std::int32_t characters = 0;
+    plan.length = 1;
+    for (std::int32_t j = 0; j <= items; ++j) {
+        const std::int32_t before = characters;
+        if (!plan_literals(script[j], plan, characters)) return false;
+        plan.items[j].literals = characters - before;
+        if (j == items) break;
+        if (script[j].field->op != op_fixed) return false;
+        plan.items[j].w = script[j].field->p1;
+        plan.items[j].d = script[j].field->p2.i[0];
+        plan.length += plan.items[j].w;
+    }
+    return true;
+}
+
+// The record of one row put into the free room at q by the plan, which leaves room for the short
+// fields' pieces; null when a value is not one the short field takes.
+char* put_row(const row_plan& plan, std::int32_t items, const char* ptr, std::int32_t len,
+              char* q) {
+    const char* literal = plan.text;
+    for (std::int32_t j = 0;; ++j, ptr += len) {
+        for (std::int32_t n = plan.items[j].literals; n > 0; --n)
+            *q++ = *literal++;
+        if (j == items) break;
+        if (!put_short_fixed(q, ptr, plan.items[j].w, plan.items[j].d)) return nullptr;
+        q += plan.items[j].w;
+    }
+    *q++ = '\n';
+    return q;
+}
+
+// The records of the replayed statement put straight into the stream's free room, each handed to
+// the stream whole under the signal guard. Returns how many it wrote; the state is that of a
+// statement just started.
+std::int32_t write_planned_rows(std::int32_t records, std::int32_t items, char* ptr,
+                                std::int32_t len) {
+    const script_item* script = replayed_statement(items);
+    row_plan plan;
+    if (!script || len != static_cast<std::int32_t>(sizeof(float)) || f__cplus ||
+        !plan_row(script, items, plan))
+        return 0;
+    const std::ptrdiff_t room_needed = plan.length + SHORT_ROOM;
+    std::int32_t done = 0;
+    for (; done < records; ++done, ptr += items * len) {
+        const free_room room = stream_free_room(f__cf);
+        if (room.end - room.begin < room_needed) break;
+        char* const end = put_row(plan, items, ptr, len, room.begin);
+        if (!end) break;
+        const stream_step step;
+        stream_commit(f__cf, end);
+    }
+    return done;
+}
+
+using start_operation = std::int32_t (*)(const cilist*);
+using end_operation = std::int32_t (*)();
+using carry_out = std::int32_t (*)(std::int32_t, std::int32_t, char*, std::int32_t);
+
+// The statements one after another: a start, then as many as `carried` takes, then, if any are
+// left, one full statement; the state after the last statement is that of its end.
+statements_done run_statements(start_operation start, carry_out carried, end_operation end,
+                               const cilist* a, std::int32_t statements, std::int32_t items,
+                               char* ptr, std::int32_t len) {
+    statements_done done{0, 0, 0};
+    const std::ptrdiff_t step = std::ptrdiff_t{items} * len;
+    while (done.statements < statements) {
+        if ((done.status = start(a))) return done;
+        const std::int32_t taken = carried(statements - done.statements, items, ptr, len);
+        done.statements += taken;
+        ptr += taken * step;
+        if (done.statements == statements) {
+            f__init = STARTED;
+            end_replayed_statement();
+            f__fmtbuf = nullptr;
+            return done;
+        }
+        if ((done.status = do_fio_section(items, ptr, len, &done.items))) return done;
+        if ((done.status = end())) return done;
+        done.items = 0;
+        ++done.statements;
+        ptr += step;
+    }
+    return done;
+}
+
+} // namespace
+
+statements_done rsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
+                                char* ptr, std::int32_t len) {
+    return run_statements(s_rsfe, read_plain_records, e_rsfe, a, statements, items, ptr, len);
+}
+
+statements_done wsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
+                                char* ptr, std::int32_t len) {
+    return run_statements(s_wsfe, write_planned_rows, e_wsfe, a, statements, items, ptr, len);
+}
