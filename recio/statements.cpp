@@ -18,8 +18,8 @@ namespace {
 // stream's buffer together with the line end after them: the values stored, the stream moved
 // past the line end. Returns how many it took; the state is that of a statement just started.
 // The input layouts' literals put nothing, so the script's are passed over.
-std::int32_t read_plain_records(std::int32_t records, std::int32_t items, char* ptr,
-                                std::int32_t len) {
+[[gnu::flatten]] std::int32_t read_plain_records(std::int32_t records, std::int32_t items,
+                                                 char* ptr, std::int32_t len) {
     const script_item* script = replayed_statement(items);
     if (!script) return 0;
     std::ptrdiff_t columns = 0;
@@ -47,62 +47,58 @@ std::int32_t read_plain_records(std::int32_t records, std::int32_t items, char* 
     return done;
 }
 
-// The record of the replayed table statement, as a plan: each item's literal characters, then
-// its field; the literals of the end; the record end.
+// The record of the replayed table statement, as a plan: where each field and each literal
+// character goes, and the length of the record with its line end.
 struct row_plan {
-    struct item {
-        std::int32_t literals; // count of characters before the field, in `text`
-        std::int32_t w, d;
+    struct field {
+        std::int32_t offset, w, d;
     };
-    item items[SCRIPT_ITEMS + 1];
-    char text[SCRIPT_STEPS];
-    std::int32_t length; // of the record with its line end
+    struct literal {
+        std::int32_t offset;
+        char c;
+    };
+    field fields[SCRIPT_ITEMS];
+    literal literals[SCRIPT_STEPS];
+    std::int32_t literal_count = 0;
+    std::int32_t length = 0;
 };
 
-// Takes the script's literals before one field (or before the end) into the plan; false when one
+// Places the script's literals before one field (or before the end) in the plan; false when one
 // of them is not a single character.
-bool plan_literals(const script_item& from, row_plan& plan, std::int32_t& characters) {
-    std::int32_t n = 0;
-    for (const syl* const* p = from.literals; p != from.literals_end; ++p, ++n) {
+bool plan_literals(const script_item& from, row_plan& plan) {
+    for (const syl* const* p = from.literals; p != from.literals_end; ++p) {
         if (!is_one_character_literal((*p)->p2.s)) return false;
-        plan.text[characters + n] = (*p)->p2.s[1];
+        plan.literals[plan.literal_count++] = {plan.length++, (*p)->p2.s[1]};
     }
-    characters += n;
-    plan.length += n;
     return true;
 }
 
 // A plan for a script of fixed-point fields between one-character literals; false for any other.
 bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
-    std::int32_t characters = 0;
-    plan.length = 1;
-    for (std::int32_t j = 0; j <= items; ++j) {
-        const std::int32_t before = characters;
-        if (!plan_literals(script[j], plan, characters)) return false;
-        plan.items[j].literals = characters - before;
-        if (j == items) break;
-        if (script[j].field->op != op_fixed) return false;
-        plan.items[j].w = script[j].field->p1;
-        plan.items[j].d = script[j].field->p2.i[0];
-        plan.length += plan.items[j].w;
+    for (std::int32_t j = 0; j < items; ++j) {
+        const syl* field = script[j].field;
+        if (!plan_literals(script[j], plan) || field->op != op_fixed) return false;
+        plan.fields[j] = {plan.length, field->p1, field->p2.i[0]};
+        plan.length += field->p1;
     }
+    if (!plan_literals(script[items], plan)) return false;
+    ++plan.length;
     return true;
 }
 
-// The record of one row put into the free room at q by the plan, which leaves room for the short
-// fields' pieces; null when a value is not one the short field takes.
-char* put_row(const row_plan& plan, std::int32_t items, const char* ptr, std::int32_t len,
-              char* q) {
-    const char* literal = plan.text;
-    for (std::int32_t j = 0;; ++j, ptr += len) {
-        for (std::int32_t n = plan.items[j].literals; n > 0; --n)
-            *q++ = *literal++;
-        if (j == items) break;
-        if (!put_short_fixed(q, ptr, plan.items[j].w, plan.items[j].d)) return nullptr;
-        q += plan.items[j].w;
+// The record of one row put at q by the plan, in a room that takes the short fields' pieces, and
+// its end; null when a value is not one the short field takes. Each piece may reach past its
+// field, so the literals go in after the fields.
+[[gnu::flatten]] char* put_row(const row_plan& plan, std::int32_t items, const char* ptr,
+                               std::int32_t len, char* q) {
+    for (std::int32_t j = 0; j < items; ++j, ptr += len) {
+        const row_plan::field& f = plan.fields[j];
+        if (!put_short_fixed(q + f.offset, ptr, f.w, f.d)) return nullptr;
     }
-    *q++ = '\n';
-    return q;
+    for (std::int32_t k = 0; k < plan.literal_count; ++k)
+        q[plan.literals[k].offset] = plan.literals[k].c;
+    q[plan.length - 1] = '\n';
+    return q + plan.length;
 }
 
 // The records of the replayed statement put straight into the stream's free room, each handed to
