@@ -51,7 +51,8 @@ namespace {
 // character goes, and the length of the record with its line end.
 struct row_plan {
     struct field {
-        std::int32_t offset, w, d;
+        std::int32_t offset;
+        short_fixed piece;
     };
     struct literal {
         std::int32_t offset;
@@ -77,8 +78,11 @@ bool plan_literals(const script_item& from, row_plan& plan) {
 bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
     for (std::int32_t j = 0; j < items; ++j) {
         const syl* field = script[j].field;
-        if (!plan_literals(script[j], plan) || field->op != op_fixed) return false;
-        plan.fields[j] = {plan.length, field->p1, field->p2.i[0]};
+        row_plan::field& f = plan.fields[j];
+        if (!plan_literals(script[j], plan) || field->op != op_fixed ||
+            !plan_short_fixed(field->p1, field->p2.i[0], f.piece))
+            return false;
+        f.offset = plan.length;
         plan.length += field->p1;
     }
     if (!plan_literals(script[items], plan)) return false;
@@ -93,7 +97,7 @@ bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
                                std::int32_t len, char* q) {
     for (std::int32_t j = 0; j < items; ++j, ptr += len) {
         const row_plan::field& f = plan.fields[j];
-        if (!put_short_fixed(q + f.offset, ptr, f.w, f.d)) return nullptr;
+        if (!put_short_fixed(q + f.offset, ptr, f.piece)) return nullptr;
     }
     for (std::int32_t k = 0; k < plan.literal_count; ++k)
         q[plan.literals[k].offset] = plan.literals[k].c;

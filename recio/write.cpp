@@ -104,11 +104,11 @@ bool rounds_to_zero(std::string_view text) {
 // the whole part, lane 4 the point and lanes 5 to 7 the fraction in thousandths, so that the text
 // ends in lane 5 + d. Lane i is bits 8i to 8i + 7 and goes to the i-th byte in memory on any byte
 // order (put_lanes).
-struct ShortScale {
+struct short_scale {
     double scale;       // 10^d
     double thousandths; // 10^(3-d)
 };
-constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
+constexpr short_scale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
 
 // The lanes that the digits leave zero, by the count of blank lanes and the sign (index
 // lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
@@ -155,10 +155,8 @@ void put_lanes(char* p, std::uint64_t lanes) {
 }
 
 // m is the magnitude in thousandths, rounded to d digits, below 10^7. Lane 0 of the word falls
-// on column w - 5 - d of the field, which may lie before the field.
-void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int32_t w,
-                 std::int32_t d) {
-    const std::int32_t offset = w - 5 - d;
+// on column `offset` (w - 5 - d) of the field, which may lie before the field.
+void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int32_t offset) {
     const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
     const std::uint32_t whole = m / 1000;
     // whole | (m - 1000 whole) << 32, written as in digit_lanes.
@@ -192,21 +190,25 @@ void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int3
 
 } // namespace
 
-bool put_short_fixed(char* field, const char* ptr, std::int32_t w, std::int32_t d) {
+bool plan_short_fixed(std::int32_t w, std::int32_t d, short_fixed& plan) {
     if (static_cast<std::uint32_t>(d) > 3 || static_cast<std::uint32_t>(w - 1) >= NARROW)
         return false;
+    plan = {w - 5 - d, short_scales[d].scale, short_scales[d].thousandths};
+    return true;
+}
+
+bool put_short_fixed(char* field, const char* ptr, const short_fixed& plan) {
     std::uint32_t bits;
     std::memcpy(&bits, ptr, sizeof bits);
     float f;
     std::memcpy(&f, ptr, sizeof f);
-    const ShortScale& s = short_scales[d];
     // Exact: 24 bits of the item and 10 of 10^3 at most; so is the rounding to an integer by
     // adding and taking away 2^52, which takes exact halves to even as "%#.*f" does. A value too
     // large for that, or not finite, fails the test on m.
-    const double scaled = std::fabs(static_cast<double>(f)) * s.scale;
-    const double m = ((scaled + 0x1p52) - 0x1p52) * s.thousandths;
+    const double scaled = std::fabs(static_cast<double>(f)) * plan.scale;
+    const double m = ((scaled + 0x1p52) - 0x1p52) * plan.thousandths;
     if (!(m < 1e7)) return false;
-    wrt_F_short(field, static_cast<std::uint32_t>(m), bits >> 31, w, d);
+    wrt_F_short(field, static_cast<std::uint32_t>(m), bits >> 31, plan.offset);
     return true;
 }
 
@@ -214,8 +216,10 @@ bool put_short_fixed(char* field, const char* ptr, std::int32_t w, std::int32_t 
 // a value that does not round to zero, the leading "0" left out only when that makes it fit,
 // and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    short_fixed plan;
     if (len == static_cast<std::int32_t>(sizeof(float)) && f__recpos + SHORT_ROOM <= f__buflen &&
-        !f__cplus && put_short_fixed(f__buf + f__recpos, ptr, w, d)) {
+        !f__cplus && plan_short_fixed(w, d, plan) &&
+        put_short_fixed(f__buf + f__recpos, ptr, plan)) {
         f__recpos += w;
         return 0;
     }
