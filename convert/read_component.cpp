@@ -4,6 +4,8 @@
 
 #include "../recio/recio.h"
 
+#include <cstddef>
+
 namespace {
 
 const std::int32_t one = 1;
@@ -40,8 +42,9 @@ data_counts read_data_records(float* a, std::int32_t i) {
     data_counts c{i, 1, 0, false};
     constexpr std::int32_t fitting = CAPACITY / 8;
     if (i < fitting) {
-        const statements_done r = rsfe_statements(
-            &data, fitting - i, 8, reinterpret_cast<char*>(&a[8 * i]), sizeof(float));
+        const statements_done r =
+            rsfe_statements(&data, fitting - i, 8,
+                            reinterpret_cast<char*>(&a[std::ptrdiff_t{8} * i]), sizeof(float));
         c.i += r.statements;
         const std::int32_t stored = 8 * r.statements + r.items;
         if (stored > 0) c.last = 8 * i + stored;

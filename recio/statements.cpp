@@ -117,7 +117,7 @@ std::int32_t write_planned_rows(std::int32_t records, std::int32_t items, char* 
         return 0;
     const std::ptrdiff_t room_needed = plan.length + SHORT_ROOM;
     std::int32_t done = 0;
-    for (; done < records; ++done, ptr += items * len) {
+    for (; done < records; ++done, ptr += std::ptrdiff_t{items} * len) {
         const free_room room = stream_free_room(f__cf);
         if (room.end - room.begin < room_needed) break;
         char* const end = put_row(plan, items, ptr, len, room.begin);
