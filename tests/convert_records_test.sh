@@ -1,24 +1,11 @@
 #!/bin/sh
-# Converts three folders, one of them broken, with tools/convert-records run by the shell
-# given, and checks the tables, the report beside the failed table and the exit status
-# against the converter run by hand.
+# Converts folders, one of them broken and one with warnings, with tools/convert-records run
+# by the shell given, and checks the tables, the reports beside them, the lines on the error
+# stream, the progress on a terminal and the exit status against the converter run by hand.
 # Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SAMPLE_FOLDER
 set -u
-shell=$1
-script=$2
-converter=$3
 sample=$4
-
-work=${TMPDIR:-/tmp}/convert_records_test.$$
-mkdir "$work" || exit 1
-trap 'rm -rf -- "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAILED: $1" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname -- "$0")/script_support.sh"
 
 # A short record, its last data record followed by one empty record.
 make_short_record() {
@@ -42,8 +29,11 @@ cp "$sample"/KPTv-* full/
 make_short_record short
 mkdir broken
 cp "$sample"/KPTv-N000.txt "$sample"/KPTv-N270.txt broken/
+# Without its final empty record, KPTv-UP.txt leaves the samples of its last record out.
+make_short_record warned
+head -n 100 "$sample/KPTv-UP.txt" >warned/KPTv-UP.txt
 echo 'left by an earlier run' >full/table.csv.err
-for folder in full short broken; do convert_by_hand "$folder"; done
+for folder in full short broken warned; do convert_by_hand "$folder"; done
 
 "$shell" "$script" -j 2 -c "$converter" full short broken >out 2>err
 status=$?
@@ -59,12 +49,47 @@ cmp -s broken/table.csv.err reference-broken/errors || fail 'the report is the e
 expected="convert-records: broken: $(head -n 1 reference-broken/errors) (report in broken/table.csv.err)"
 [ "$(cat err)" = "$expected" ] || fail 'one line names the failure'
 
+"$shell" "$script" -j 2 -c "$converter" short warned >out 2>err
+status=$?
+[ "$status" -eq 0 ] || fail 'status 0 when a folder converts with warnings'
+[ ! -s out ] || fail 'nothing on the output with warnings'
+cmp -s warned/table.csv reference-warned/table.csv || fail 'the record with warnings converted'
+cmp -s warned/table.csv.err reference-warned/errors || fail 'the warnings kept in the report'
+expected="convert-records: warned: $(head -n 1 reference-warned/errors) (converted with warnings; report in warned/table.csv.err)"
+[ "$(cat err)" = "$expected" ] || fail 'one line names the folder with warnings'
+
+"$shell" "$script" -W -c "$converter" warned >out 2>err
+status=$?
+[ "$status" -eq 1 ] || fail 'status 1 when warnings count as failures'
+[ "$(cat err)" = "$expected" ] || fail 'the same line when warnings count as failures'
+
+# On a terminal the progress counts the folders with warnings apart from the failed ones.
+progress() {
+    script -qec "$shell $script $* 2>&1" /dev/null </dev/null | tr '\r' '\n' | grep 'done' | tail -n 1
+}
+if command -v script >/dev/null 2>&1; then
+    [ "$(progress -j 2 -c "$converter" full short broken warned)" = '4/4 done, 1 with warnings, 1 failed' ] ||
+        fail 'the summary counts warnings and failures apart'
+    [ "$(progress -W -c "$converter" short warned)" = '2/2 done, 0 with warnings, 1 failed' ] ||
+        fail 'the summary counts warnings as failures with -W'
+else
+    echo 'script(1) is not installed: the progress on a terminal is not checked'
+fi
+
 "$shell" "$script" -o out.csv -c "$converter" short >out 2>err
 status=$?
 [ "$status" -eq 0 ] || fail 'status 0 when all convert'
 [ ! -s out ] || fail 'nothing on the output when all convert'
 [ ! -s err ] || fail 'nothing on the error stream when all convert'
 cmp -s short/out.csv reference-short/table.csv || fail 'the table under the name given'
+
+# -p draws each table beside it, under the table's name; a stand-in for gnuplot keeps the
+# script it is given.
+make_gnuplot_stand_in
+PATH=$work/bin:$PATH "$shell" "$script" -p -o out.csv -c "$converter" short >out 2>err
+status=$?
+[ "$status" -eq 0 ] && [ ! -s err ] || fail 'status 0 and no word with a picture'
+grep -q '^set output "short/out.png"$' gnuplot.in || fail 'the picture beside the table'
 
 "$shell" "$script" -h >out 2>err
 status=$?
