@@ -14,6 +14,12 @@
 
 namespace {
 
+// The line end in [p, end), null when there is none. Most records end right after their fields.
+const char* line_end_after(const char* p, const char* end) {
+    if (*p == '\n') return p;
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+}
+
 // The records of the replayed statement whose real fields are all plain and lie whole in the
 // stream's buffer together with the line end after them: the values stored, the stream moved
 // past the line end. Returns how many it took; the state is that of a statement just started.
@@ -31,8 +37,7 @@ namespace {
     for (; done < records; ++done) {
         const byte_span span = stream_buffered(f__cf);
         if (span.end - span.begin <= columns) break;
-        const void* line_end = std::memchr(
-            span.begin + columns, '\n', static_cast<std::size_t>(span.end - span.begin - columns));
+        const char* line_end = line_end_after(span.begin + columns, span.end);
         if (!line_end) break;
         const char* p = span.begin;
         for (std::int32_t j = 0; j < items; ++j, ptr += len) {
@@ -42,7 +47,7 @@ namespace {
             store_real(ptr, len, v);
             p += field->p1;
         }
-        stream_skip(f__cf, static_cast<const char*>(line_end) + 1);
+        stream_skip(f__cf, line_end + 1);
     }
     return done;
 }
