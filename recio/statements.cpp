@@ -111,8 +111,9 @@ bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
 }
 
 // The records of the replayed statement put straight into the stream's free room, each handed to
-// the stream whole under the signal guard. Returns how many it wrote; the state is that of a
-// statement just started.
+// the stream whole, all under one signal guard: a signal waits for the run of rows, which ends
+// when the buffer is full, a few microseconds later. Returns how many it wrote; the state is that
+// of a statement just started.
 std::int32_t write_planned_rows(std::int32_t records, std::int32_t items, char* ptr,
                                 std::int32_t len) {
     const script_item* script = replayed_statement(items);
@@ -122,12 +123,12 @@ std::int32_t write_planned_rows(std::int32_t records, std::int32_t items, char* 
         return 0;
     const std::ptrdiff_t room_needed = plan.length + SHORT_ROOM;
     std::int32_t done = 0;
+    const stream_step step;
     for (; done < records; ++done, ptr += std::ptrdiff_t{items} * len) {
         const free_room room = stream_free_room(f__cf);
         if (room.end - room.begin < room_needed) break;
         char* const end = put_row(plan, items, ptr, len, room.begin);
         if (!end) break;
-        const stream_step step;
         stream_commit(f__cf, end);
     }
     return done;
