@@ -57,7 +57,6 @@ const float typical_values[] = {0.0123f, -12.3456f, 245.678f, -0.0004f, 164.995f
 void BM_wrt_F(benchmark::State& state) {
     const float value = typical_values[state.range(0)];
     const std::int32_t w = state.range(1);
-    f__putn = x_putc;
     for (auto _ : state) {
         f__recpos = 0;
         wrt_F(reinterpret_cast<const char*>(&value), w, 3, sizeof value);

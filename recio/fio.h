@@ -45,10 +45,9 @@ extern std::int32_t f__xargc;
 extern char** f__xargv;
 
 // Record state shared by formatted input, formatted output and list output.
-extern std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
+extern std::int32_t f__recpos, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
-extern std::int32_t L_len;
 
 // One compiled layout operation.
 struct syl {
@@ -75,7 +74,7 @@ enum op_code : std::int32_t {
 inline constexpr int SYLMX = 300;
 inline constexpr int STKSZ = 10;
 extern syl f__syl[SYLMX];
-extern std::int32_t f__pc, f__parenlvl, f__revloc;
+extern std::int32_t f__pc;
 extern std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
 
 // The compiled layout is kept for the next statement of the same layout text: the text's
@@ -88,54 +87,12 @@ struct kept_layout {
 };
 extern kept_layout f__kept;
 
-// The remembered walk of the kept layout: the operations one whole statement met, item by item,
-// and the walk state after each item, so that the next statements of the layout replay it
-// instead of walking. It is recorded by the walk of a statement that follows the layout from
-// start to end without a reversion (a failed field changes nothing of the walk), within the
-// first SCRIPT_DEPTH entries of each stack. The hooks do not look at the walk state; it is
-// exact after each item and at the end.
-inline constexpr int SCRIPT_ITEMS = 16;
-inline constexpr int SCRIPT_STEPS = 48;
-inline constexpr int SCRIPT_DEPTH = 4;
-struct walk_point {
-    std::int32_t pc, cp, rp;
-    std::int32_t cnt[SCRIPT_DEPTH], ret[SCRIPT_DEPTH];
-};
-// One item of the script: the literals met before its field, and the walk state after it. The
-// entry after the last item stands for the end walk, without a field.
-struct script_item {
-    const syl* const* literals; // within step
-    const syl* const* literals_end;
-    const syl* field;
-    walk_point after;
-};
-struct walk_script {
-    std::int32_t items; // -1: none recorded
-    std::int32_t steps;
-    const syl* step[SCRIPT_STEPS]; // the literals met, in order
-    script_item item[SCRIPT_ITEMS + 1];
-};
-extern walk_script f__script;
-// The items of the statement so far while it follows the script (recording or replaying it);
-// -1 once it has left it.
-extern std::int32_t f__item;
-
-// The script of a statement that has just started and replays it, when it takes `items` items;
-// null otherwise.
-const script_item* replayed_statement(std::int32_t items);
-// The walk state that the end of such a statement leaves, without its literals or its record
-// end: for statements carried out whole from their script.
-void end_replayed_statement();
-
 // Hook slots, filled by every statement start for its direction.
 extern int (*f__getn)();
-extern void (*f__putn)(int);
 extern int (*f__doed)(const syl*, char*, std::int32_t);
 extern int (*f__doned)(const syl*);
 extern int (*f__doend)();
 extern int (*f__dorevert)();
-extern int (*f__donewrec)();
-extern int (*f__lioproc)(const std::int32_t*, char*, std::int32_t, std::int32_t);
 
 // Unit table, state and the status convention.
 std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context);
@@ -178,11 +135,14 @@ std::int32_t f__canseek(std::FILE* f);
 void g_char(const char* field, std::int32_t len, char* out);
 std::int32_t t_runc(const cllist* a);
 
-// Layout compiler and walker.
+// Layout compiler (layout_compile.cpp) and walk (walk.cpp).
 std::int32_t begin_formatted(const cilist* a, std::int32_t reading);
 int pars_f(const char* s);
 void fmt_bg();
-std::int32_t en_fio();
+std::int32_t end_formatted();
+// The state end_formatted leaves, for a statement that was carried out whole, its record end
+// included, from its script.
+void end_carried_out();
 
 // Field editors, reached through the hooks.
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
@@ -221,4 +181,3 @@ inline char* x_reserve(std::int32_t n) {
     return p;
 }
 int f__putbuf(int c);
-int x_wSL();

@@ -15,7 +15,6 @@ char f__buf0[400];
 
 char* f__buf = f__buf0;
 std::int32_t f__buflen = sizeof f__buf0;
-std::int32_t L_len;
 
 // Rare, and kept out of line so that the callers' common paths save no registers for it.
 [[gnu::noinline]] void f__bufadj(std::int32_t n, std::int32_t keep) {
@@ -37,7 +36,6 @@ void x_putc(int c) {
 // Hands the record, with its final character if any, to the stream in one write. Returns 0,
 // or the error number when the stream refused it; list output does not look at it.
 int f__putbuf(int c) {
-    if (f__hiwater > f__recpos) f__recpos = f__hiwater;
     if (f__recpos + 1 >= f__buflen) f__bufadj(f__recpos + 1, f__recpos);
     std::size_t n = static_cast<std::size_t>(f__recpos);
     if (c) f__buf[n++] = static_cast<char>(c);
@@ -46,11 +44,15 @@ int f__putbuf(int c) {
     return stream_write(f__buf, n, f__cf) == n ? 0 : errno;
 }
 
-int x_wSL() {
+namespace {
+
+// The console line ends and the next begins.
+void x_wSL() {
     f__putbuf('\n');
-    f__recpos = f__cursor = f__hiwater = 0;
-    return 0;
+    f__recpos = 0;
 }
+
+} // namespace
 
 // The list-statement checks shared by list output and the empty list read.
 std::int32_t c_le(const cilist* a) {
@@ -70,13 +72,16 @@ std::int32_t c_le(const cilist* a) {
 
 namespace {
 
+// A list item that would reach the console line's last column starts a new line.
+constexpr std::int32_t LINE_LENGTH = 80;
+
 void donewrec() {
-    if (f__recpos > 0) (*f__donewrec)();
+    if (f__recpos > 0) x_wSL();
 }
 
 void l_put(const char* s) {
     while (*s)
-        (*f__putn)(*s++);
+        x_putc(*s++);
 }
 
 // Digits of the magnitude, built from the right; the most negative value keeps its full size.
@@ -118,25 +123,25 @@ void lwrt_I(std::int64_t v) {
     int ndigit = 0;
     int sign = 0;
     const char* digits = f__icvt(v, &ndigit, &sign);
-    if (f__recpos + ndigit >= L_len) donewrec();
-    (*f__putn)(' ');
-    if (sign) (*f__putn)('-');
+    if (f__recpos + ndigit >= LINE_LENGTH) donewrec();
+    x_putc(' ');
+    if (sign) x_putc('-');
     l_put(digits);
 }
 
 void lwrt_F(double v) {
     char buf[32];
     l_g(buf, v);
-    if (f__recpos + static_cast<std::int32_t>(std::strlen(buf)) >= L_len) donewrec();
+    if (f__recpos + static_cast<std::int32_t>(std::strlen(buf)) >= LINE_LENGTH) donewrec();
     l_put(buf);
 }
 
 // A text that begins a line gets one blank before it; trailing blanks are written.
 void lwrt_A(const char* p, std::int32_t len) {
-    if (f__recpos + len >= L_len) donewrec();
-    if (!f__recpos) (*f__putn)(' ');
+    if (f__recpos + len >= LINE_LENGTH) donewrec();
+    if (!f__recpos) x_putc(' ');
     for (std::int32_t i = 0; i < len; ++i)
-        (*f__putn)(p[i]);
+        x_putc(p[i]);
 }
 
 int l_write(const std::int32_t* number, char* ptr, std::int32_t len, std::int32_t type) {
@@ -167,10 +172,6 @@ std::int32_t s_wsle(const cilist* a) {
     if (std::int32_t n = c_le(a)) return n;
     f__reading = 0;
     f__sequential = f__formatted = f__external = 1;
-    f__putn = x_putc;
-    f__lioproc = l_write;
-    L_len = 80;
-    f__donewrec = x_wSL;
     if (f__curunit->wrote != 1 && f__nowwriting(f__curunit))
         return err__fl(a->err, errno, "list output start");
     return 0;
@@ -178,7 +179,7 @@ std::int32_t s_wsle(const cilist* a) {
 
 std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* ptr,
                     std::int32_t len) {
-    return (*f__lioproc)(number, ptr, len, *type);
+    return l_write(number, ptr, len, *type);
 }
 
 std::int32_t e_wsle() {

@@ -1,6 +1,7 @@
 // Formatted record input and the empty list read. There is no input buffer: the columns come
 // from the unit's buffered stream, one byte at a time with one byte of push-back at the line end,
-// or, for a real field of the usual shape, straight from the stream's buffer in one piece.
+// or, for a real field that lies whole in the stream's buffer, straight from that buffer.
+#include "digits.h"
 #include "fio.h"
 #include "platform.h"
 
@@ -89,7 +90,7 @@ int xrd_SL() {
             }
         }
     }
-    f__recpos = f__cursor = 0;
+    f__recpos = 0;
     return 0;
 }
 
@@ -170,11 +171,34 @@ int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
 
 namespace {
 
-// A real field of w columns with d implied fraction digits. Blanks are ignored wherever they
-// stand; a written point overrides the implied one; a comma ends the field early. Each fetch
-// takes one of the w columns, and an end of stream ends the editor at once.
-template <class Columns>
-int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+// What a real field gave: its status (0; -1 for the end of the stream; 115 for a field that
+// breaks the rules), its value when the status is 0, and how many of its w columns it took.
+struct real_field {
+    int status;
+    double value;
+    std::int32_t used;
+};
+
+// The columns of a field that lies whole in the stream's buffer, taken in place: the bytes the
+// column fetch would give, the line end given again and again without being passed. Nothing of
+// the stream moves until the caller skips what was taken.
+struct buffer_columns {
+    const char* p;
+
+    bool ended() const { return false; }
+    int get() {
+        const char c = *p;
+        if (c == '\n') return '\n';
+        ++p;
+        return static_cast<unsigned char>(c);
+    }
+};
+
+// The real field's rules, whatever the columns come from: w columns with d implied fraction
+// digits. Blanks are ignored wherever they stand; a written point overrides the implied one; a
+// comma ends the field early. Each fetch takes one of the w columns, and an end of stream ends
+// the field at once.
+template <class Columns> real_field read_real(Columns& columns, std::int32_t w, std::int32_t d) {
     // The first 19 digits are kept as a number, the others as text.
     std::uint64_t m = 0;
     char tail[MAX_DIGITS - 19];
@@ -183,7 +207,6 @@ int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     bool minus = false;
     std::int32_t left = w;
     int ch = ' ';
-    Columns columns;
     auto fetch = [&] {
         --left;
         ch = columns.get();
@@ -196,24 +219,25 @@ int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
             tail[nd - 19] = static_cast<char>(ch);
         ++nd;
     };
+    auto fail = [&](int status) { return real_field{status, 0.0, w - left}; };
 
     if (w <= 0) goto value;
-    if (columns.ended()) return -1;
+    if (columns.ended()) return fail(-1);
     do {
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
     } while (ch == ' ' && left > 0);
     if (ch == '-' || ch == '+') {
         minus = ch == '-';
         if (!left) goto value;
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
     }
     while (ch == ' ') {
         if (!left) goto value;
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
     }
     while (ch == '0') {
         if (!left) goto value;
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
     }
     // Integer digits; beyond 40 significant digits only the magnitude counts.
     for (;;) {
@@ -226,17 +250,17 @@ int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
             break;
         }
         if (!left) goto value;
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
     }
     if (ch == '.') {
         x += d;
         if (!left) goto value;
-        if (!fetch()) return -1;
+        if (!fetch()) return fail(-1);
         if (nd == 0) {
             while (ch == '0' || ch == ' ') {
                 if (ch == '0') --x;
                 if (!left) goto value;
-                if (!fetch()) return -1;
+                if (!fetch()) return fail(-1);
             }
         }
         for (;;) {
@@ -249,83 +273,48 @@ int rd_F_from(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
                 break;
             }
             if (!left) goto value;
-            if (!fetch()) return -1;
+            if (!fetch()) return fail(-1);
         }
     }
     if (ch == '+' || ch == '-' || ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd') {
         // Running out of columns anywhere before the first exponent digit is an error.
         auto more = [&] { return left && fetch(); };
+        auto short_exponent = [&] { return fail(ch < 0 ? -1 : 115); };
         const bool sign_only = ch == '+' || ch == '-';
         bool negative = ch == '-';
-        if (!more()) return ch < 0 ? -1 : 115;
+        if (!more()) return short_exponent();
         if (!sign_only) {
             while (ch == ' ')
-                if (!more()) return ch < 0 ? -1 : 115;
+                if (!more()) return short_exponent();
             if (ch == '+' || ch == '-') {
                 negative = ch == '-';
-                if (!more()) return ch < 0 ? -1 : 115;
+                if (!more()) return short_exponent();
             }
         }
         while (ch == ' ')
-            if (!more()) return ch < 0 ? -1 : 115;
-        if (!is_digit(ch)) return 115;
+            if (!more()) return short_exponent();
+        if (!is_digit(ch)) return fail(115);
         std::int32_t e = ch - '0';
         for (;;) {
             if (!left) {
                 ch = '\n';
                 break;
             }
-            if (!fetch()) return -1;
+            if (!fetch()) return fail(-1);
             if (is_digit(ch)) {
                 if (e <= 99999999) e = e * 10 + (ch - '0');
             } else if (ch != ' ') {
                 break;
             }
         }
-        if (e > 99999999 && nd) return 115;
+        if (e > 99999999 && nd) return fail(115);
         x += negative ? -e : e;
     }
-    if (ch != '\n' && ch != ',') return 115;
+    if (ch != '\n' && ch != ',') return fail(115);
 
 value:
-    // A D of zeros only gives zero, whichever way it is converted.
-    store_real(ptr, len, nd ? decimal_value(m, tail, nd, x, minus) : 0.0);
-    return 0;
-}
-
-constexpr std::uint64_t ones = 0x0101010101010101;
-
-// Eight bytes as one word, the first byte lowest, whatever the machine's byte order.
-std::uint64_t load_bytes(const char* p) {
-    std::uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, sizeof v);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(p[i]);
-    }
-    return v;
-}
-
-// The top bit of the lowest zero byte of v is set (bytes above it may be marked too).
-std::uint64_t zero_bytes(std::uint64_t v) {
-    return (v - ones) & ~v & ones * 0x80;
-}
-
-bool all_digits(std::uint64_t v) {
-    return ((v & ones * 0xF0) | (((v + ones * 6) & ones * 0xF0) >> 4)) == ones * 0x33;
-}
-
-// The value of eight digit bytes, the first the most significant: pairs, then fours, then the
-// eight, each step one multiplication.
-std::uint64_t eight_digits(std::uint64_t v) {
-    v -= ones * '0';
-    v = v * 10 + (v >> 8);
-    constexpr std::uint64_t pair_mask = 0x000000FF000000FF;
-    v = ((v & pair_mask) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & pair_mask) * (1 + (10000ull << 32))) >>
-        32;
-    return v;
+    // A field of zeros only gives zero, whichever way it is converted.
+    return {0, nd ? decimal_value(m, tail, nd, x, minus) : 0.0, w - left};
 }
 
 // The number in [first, end): digits with at most one point among them, at most 15 digits.
@@ -351,16 +340,18 @@ bool plain_number(const char* first, const char* end, std::int32_t d, std::uint6
 }
 
 // The same for at most eight columns, all of them within the field, in a few word operations:
-// the columns before the number read as zeros, the point is taken out and the digits after it
-// counted, and the eight bytes must then all be digits.
+// the columns before the number read as zeros, the point is taken out (the lanes below it move
+// up one lane and a "0" fills lane 0) and the digits after it counted, and the eight lanes must
+// then all be digits.
 bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
                            std::int32_t& fraction) {
+    using namespace digits;
     const auto length = end - first;
-    std::uint64_t v = load_bytes(end - 8);
-    const std::uint64_t number_bytes = ~std::uint64_t{0} << (8 * (8 - length));
-    v = (v & number_bytes) | (ones * '0' & ~number_bytes);
+    std::uint64_t v = load_word(end - 8);
+    const std::uint64_t number_lanes = ~std::uint64_t{0} << (8 * (8 - length));
+    v = (v & number_lanes) | (ones * '0' & ~number_lanes);
     fraction = d;
-    if (const std::uint64_t points = zero_bytes(v ^ ones * '.')) {
+    if (const std::uint64_t points = zero_lanes(v ^ ones * '.')) {
         const int at = std::countr_zero(points) / 8;
         const std::uint64_t before = (std::uint64_t{1} << (8 * at)) - 1;
         v = (v & before) << 8 | (v & ~before << 8) | '0';
@@ -373,22 +364,25 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
 
 } // namespace
 
-// The shape nearly every sample has, read in one pass over the w columns at p: blanks, an
-// optional sign, then digits with at most one point among them up to the last of the w
-// columns, at most 15 digits and at most 22 fraction digits, which exact_decimal takes.
-// Anything else (a blank or an exponent after the number, a comma, a line end within the
-// field) is left to the column-by-column reader.
+// The first step of the real field, for the shape nearly every sample has: blanks, an optional
+// sign, then digits with at most one point among them up to the last of the w columns at p, at
+// most 15 digits and at most 22 fraction digits, which exact_decimal takes. It reads the columns
+// in one pass and decides only what the rules of read_real decide the same way; anything else (a
+// blank or an exponent after the number, a comma, a line end within the field) it leaves to
+// read_real, by giving false.
 bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
+    using namespace digits;
     if (w <= 0 || d > 22) return false;
     const char* const end = p + w;
-    // The leading blanks, eight columns at a time where the field is that wide.
-    const std::uint64_t nonblank = w >= 8 ? load_bytes(p) ^ ones * ' ' : 0;
+    // The leading blanks, eight columns at a time where the field is that wide: the lowest
+    // lane that differs from a blank is the first column that is not one.
+    const std::uint64_t nonblank = w >= 8 ? load_word(p) ^ ones * ' ' : 0;
     if (nonblank) {
         p += std::countr_zero(nonblank) / 8;
     } else {
         while (p != end && *p == ' ')
             ++p;
-        if (p == end) return false; // a blank field, which the column reader makes zero
+        if (p == end) return false; // a blank field, which read_real makes zero
     }
     const bool minus = *p == '-';
     if (minus || *p == '+') ++p;
@@ -405,9 +399,9 @@ bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& va
 
 namespace {
 
-// A plain field that lies whole in the stream's buffer, taken from there; a field that runs
-// past the buffered bytes is left to the column-by-column reader too, which starts from the same
-// column since nothing was consumed.
+// A plain field that lies whole in the stream's buffer, taken from there; any other field, and
+// one that runs past the buffered bytes, is left to read_real, which starts from the same column
+// since nothing was consumed.
 bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
     if (f__getn != x_getc || f__curunit->at_end) return false;
     const byte_span span = stream_buffered(f__cf);
@@ -418,11 +412,35 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
     return true;
 }
 
-// Column by column, through the fetch hook; the formatted read's own column fetch is inlined.
-// Kept out of line, so that the plain path saves no registers for it.
+// The start of a field whose w columns all lie in the stream's buffer with no CR among them
+// (the column fetch joins a CR with the LF after it, which may lie beyond the buffer); null
+// otherwise.
+const char* buffered_field(std::int32_t w) {
+    if (f__curunit->at_end || w <= 0) return nullptr;
+    const byte_span span = stream_buffered(f__cf);
+    if (span.end - span.begin < w) return nullptr;
+    if (std::memchr(span.begin, '\r', static_cast<std::size_t>(w))) return nullptr;
+    return span.begin;
+}
+
+// The field's rules on its columns, fed from the stream's buffer where the field lies whole in
+// it, else through the column fetch (the formatted read's own, inlined, or whatever fetch hook
+// the statement installed). Kept out of line, so that the plain step saves no registers for it.
 [[gnu::noinline]] int rd_F_by_columns(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    return f__getn == x_getc ? rd_F_from<stream_columns>(ptr, w, d, len)
-                             : rd_F_from<hook_columns>(ptr, w, d, len);
+    real_field r;
+    if (f__getn != x_getc) {
+        hook_columns columns;
+        r = read_real(columns, w, d);
+    } else if (const char* p = buffered_field(w)) {
+        buffer_columns columns{p};
+        r = read_real(columns, w, d);
+        stream_skip(f__cf, columns.p);
+    } else {
+        stream_columns columns;
+        r = read_real(columns, w, d);
+    }
+    if (r.status == 0) store_real(ptr, len, r.value);
+    return r.status;
 }
 
 } // namespace
@@ -457,7 +475,6 @@ std::int32_t s_rsfe(const cilist* a) {
     f__doned = rd_ned;
     f__doend = x_endp;
     f__dorevert = xrd_SL; // a reverting walk passes to the next record
-    f__donewrec = xrd_SL;
     f__cplus = 0;
     if (f__curunit->wrote && f__nowreading(f__curunit)) return err__fl(a->err, errno, "read start");
     // The start does not look at the stream: a stream at its end passes, and the first
@@ -467,10 +484,7 @@ std::int32_t s_rsfe(const cilist* a) {
 }
 
 std::int32_t e_rsfe() {
-    f__init = STARTED;
-    const std::int32_t n = en_fio();
-    f__fmtbuf = nullptr;
-    return n;
+    return end_formatted();
 }
 
 std::int32_t s_rsle(const cilist* a) {

@@ -8,6 +8,7 @@
 // take, any failure) is a full statement, with its statuses, reports and bytes as always.
 #include "fio.h"
 #include "platform.h"
+#include "script.h"
 
 #include <cstddef>
 #include <cstring>
@@ -26,7 +27,7 @@ const char* line_end_after(const char* p, const char* end) {
 // The input layouts' literals put nothing, so the script's are passed over.
 [[gnu::flatten]] std::int32_t read_plain_records(std::int32_t records, std::int32_t items,
                                                  char* ptr, std::int32_t len) {
-    const script_item* script = replayed_statement(items);
+    const script_item* script = script_replayed_statement(items);
     if (!script) return 0;
     std::ptrdiff_t columns = 0;
     for (std::int32_t j = 0; j < items; ++j) {
@@ -116,7 +117,7 @@ bool plan_row(const script_item* script, std::int32_t items, row_plan& plan) {
 // of a statement just started.
 std::int32_t write_planned_rows(std::int32_t records, std::int32_t items, char* ptr,
                                 std::int32_t len) {
-    const script_item* script = replayed_statement(items);
+    const script_item* script = script_replayed_statement(items);
     row_plan plan;
     if (!script || len != static_cast<std::int32_t>(sizeof(float)) || f__cplus ||
         !plan_row(script, items, plan))
@@ -151,9 +152,7 @@ statements_done run_statements(start_operation start, carry_out carried, end_ope
         done.statements += taken;
         ptr += taken * step;
         if (done.statements == statements) {
-            f__init = STARTED;
-            end_replayed_statement();
-            f__fmtbuf = nullptr;
+            end_carried_out();
             return done;
         }
         if ((done.status = do_fio_section(items, ptr, len, &done.items))) return done;

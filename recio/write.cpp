@@ -1,5 +1,6 @@
 // Formatted record output: fixed-point fields and delimited literals assembled in the record
 // buffer, handed to the stream with the line end when the statement ends.
+#include "digits.h"
 #include "fio.h"
 
 #include <array>
@@ -103,12 +104,12 @@ bool rounds_to_zero(std::string_view text) {
 // Their text is made all at once in the eight lanes (bytes) of one 64-bit word: lanes 0 to 3 hold
 // the whole part, lane 4 the point and lanes 5 to 7 the fraction in thousandths, so that the text
 // ends in lane 5 + d. Lane i is bits 8i to 8i + 7 and goes to the i-th byte in memory on any byte
-// order (put_lanes).
-struct short_scale {
+// order (digits::store_word).
+struct ShortScale {
     double scale;       // 10^d
     double thousandths; // 10^(3-d)
 };
-constexpr short_scale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
+constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
 
 // The lanes that the digits leave zero, by the count of blank lanes and the sign (index
 // lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
@@ -133,38 +134,17 @@ constexpr auto edge_character = [] {
     return edges;
 }();
 
-// The digits of two four-digit halves a | b << 32, one per lane, the first digit in lane 0. Each
-// step splits every lane into quotient q and remainder by 100, then by 10; the reciprocal
-// multiplications (x * 5243 >> 19 is x / 100 below 43699, x * 103 >> 10 is x / 10 below 179)
-// keep every product inside its own lane. q | (x - 100 q) << 16 is written x << 16 + q (1 -
-// 100 << 16), which is the same number modulo 2^64 and saves instructions.
-std::uint64_t digit_lanes(std::uint64_t v) {
-    const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;
-    v = (v << 16) + hundreds * (1 - (std::uint64_t{100} << 16));
-    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
-    return (v << 8) + tens * (1 - (std::uint64_t{10} << 8));
-}
-
-void put_lanes(char* p, std::uint64_t lanes) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &lanes, sizeof lanes);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            p[i] = static_cast<char>(lanes >> (8 * i));
-    }
-}
-
 // m is the magnitude in thousandths, rounded to d digits, below 10^7. Lane 0 of the word falls
 // on column `offset` (w - 5 - d) of the field, which may lie before the field.
 void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int32_t offset) {
     const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
     const std::uint32_t whole = m / 1000;
-    // whole | (m - 1000 whole) << 32, written as in digit_lanes.
-    const std::uint64_t digits =
-        digit_lanes((std::uint64_t{m} << 32) + whole * (1 - (std::uint64_t{1000} << 32)));
+    // whole | (m - 1000 whole) << 32, written as in digits::digit_lanes.
+    const std::uint64_t digit_values =
+        digits::digit_lanes((std::uint64_t{m} << 32) + whole * (1 - (std::uint64_t{1000} << 32)));
     // Lane 3, the units, is always written.
     std::size_t lead =
-        static_cast<std::size_t>(std::countr_zero(digits | std::uint64_t{1} << 24)) >> 3;
+        static_cast<std::size_t>(std::countr_zero(digit_values | std::uint64_t{1} << 24)) >> 3;
     const std::int32_t first =
         offset + static_cast<std::int32_t>(lead) - static_cast<std::int32_t>(minus);
     if (first < 0) {
@@ -175,16 +155,16 @@ void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int3
         lead = 4; // "0." loses its "0" when that is what makes it fit
     }
     const std::size_t index = lead + 8 * std::size_t{minus};
-    const std::uint64_t text = digits | text_lanes[index];
+    const std::uint64_t text = digit_values | text_lanes[index];
     // Where the field is wider than the word, the word goes after blanks and the edge character;
     // otherwise the lanes before the field are blanks and are shifted out. Characters past the
     // field lie in the buffer's spare room and are overwritten by what follows.
     if (offset > 0) {
         std::memset(field, ' ', NARROW);
         field[offset - 1] = edge_character[index];
-        put_lanes(field + offset, text);
+        digits::store_word(field + offset, text);
     } else {
-        put_lanes(field, text >> (-8 * offset));
+        digits::store_word(field, text >> (-8 * offset));
     }
 }
 
@@ -241,7 +221,7 @@ int w_ned(const syl* p) {
 // for a complete one.
 int xw_end() {
     const int failed = f__putbuf('\n');
-    f__cursor = f__recpos = f__hiwater = 0;
+    f__recpos = 0;
     if (failed && f__curunit->name) return err__sys(f__elist->err, failed, "write");
     return 0;
 }
@@ -250,13 +230,10 @@ int xw_end() {
 
 std::int32_t s_wsfe(const cilist* a) {
     if (std::int32_t n = begin_formatted(a, 0)) return n;
-    f__hiwater = 0;
-    f__putn = x_putc;
     f__doed = w_ed;
     f__doned = w_ned;
     f__doend = xw_end;
     f__dorevert = xw_end; // a reverting walk ends the record as the statement end does
-    f__donewrec = x_wSL;
     f__cplus = 0;
     if (f__curunit->wrote != 1) {
         if (f__nowwriting(f__curunit)) return err__fl(a->err, 127, "write start");
@@ -266,8 +243,5 @@ std::int32_t s_wsfe(const cilist* a) {
 }
 
 std::int32_t e_wsfe() {
-    f__init = STARTED;
-    const std::int32_t n = en_fio();
-    f__fmtbuf = nullptr;
-    return n;
+    return end_formatted();
 }

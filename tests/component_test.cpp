@@ -17,12 +17,7 @@
 
 namespace {
 
-const std::string console_start = " Program for Reading CDMG-TYpe Strong Motion Data\n"
-                                  "\n"
-                                  " Enter 1st File Name of 3 Components\n"
-                                  " Enter 2nd File Name of 3 Components\n"
-                                  " Enter 3rd File Name of 3 Components\n"
-                                  "  assumed dt =  0.00499999989\n";
+const std::string& console_start = opening_lines;
 
 std::string echoed(std::string record) {
     record.resize(80, ' ');

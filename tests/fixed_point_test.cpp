@@ -39,7 +39,6 @@ std::vector<std::string> accepted(float v, int w) {
 }
 
 std::string edited(float v, int w, int d = 3, bool plus = false) {
-    f__putn = x_putc;
     f__cplus = plus;
     f__recpos = 0;
     EXPECT_EQ(wrt_F(reinterpret_cast<const char*>(&v), w, d, sizeof v), 0);
@@ -292,7 +291,6 @@ TEST(FixedPointMatchesLibrary, EveryShapeGivesThePinnedFields) {
 // A field at the very end of the record buffer, with no room to spare up to plenty: the same
 // text, and nothing written past the buffer (which a sanitizer build checks).
 TEST(FixedPointMatchesLibrary, AtTheEndOfTheRecordBuffer) {
-    f__putn = x_putc;
     f__cplus = 0;
     int mismatches = 0;
     for (float v : {0.0f, -1234.567f, 5.5f, -0.25f, 12345.678f, 1e20f})

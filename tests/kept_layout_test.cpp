@@ -3,9 +3,11 @@
 // values and walk states whether every statement compiles and walks its layout afresh or
 // reuses what the statement before it left.
 #include "layer.h"
+#include "recio/script.h"
 
 #include <bit>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct WalkState {
     bool operator==(const WalkState&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const WalkState& w) {
+    return out << "{pc " << w.pc << ", cp " << w.cp << ", rp " << w.rp << ", count " << w.count
+               << ", ret " << w.ret << "}";
+}
+
 WalkState walk_state() {
     return {f__pc, f__cp, f__rp, f__cnt[f__cp], f__ret[f__rp]};
 }
@@ -40,11 +47,29 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+template <class T> void print_list(std::ostream& out, const char* name, const std::vector<T>& v) {
+    out << "\n  " << name << ":";
+    for (const T& x : v)
+        out << " " << x;
+}
+
+// Printed as values, so that a failing comparison shows where the two runs part.
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    print_list(out, "statuses", o.statuses);
+    print_list(out, "states", o.states);
+    std::vector<float> values;
+    for (std::uint32_t v : o.values)
+        values.push_back(std::bit_cast<float>(v));
+    print_list(out, "values", values);
+    return out << "\n  file: \"" << o.file << "\"";
+}
+
 class KeptLayout : public LayerTest {
   protected:
     // Write statements that ask for their failures, one per row, on a new file; a statement
     // whose start fails gets no items.
     Outcome write_rows(const char* layout, std::vector<std::vector<float>> rows, Path path) {
+        forget_layouts();
         const std::string file = connect(11, "", "unknown");
         const cilist c{1, 11, 0, layout, 0};
         Outcome o;
@@ -68,6 +93,7 @@ class KeptLayout : public LayerTest {
     // Data reads that ask for their failures and the end of file, of `items` items each, until
     // one meets the end; a failure does not end a statement.
     Outcome read_records(const char* layout, const std::string& content, int items, Path path) {
+        forget_layouts();
         connect(11, content);
         const cilist c{1, 11, 1, layout, 0};
         Outcome o;
@@ -111,6 +137,18 @@ TEST_F(KeptLayout, WritesTheSameRecordsBothWays) {
         {"(F5.1,E10.4,F5.1)", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9, 10}}},
         // Too large values, a failing field at the start.
         {"(E5.1,F3.1)", {{1, 2}, {3, 400}}},
+        // Groups nested three to five deep, whose walk states after an item reach the depth
+        // the script keeps and go beyond it; a statement that ends early leaves counts of the
+        // deeper levels behind for the next one.
+        {"(1(1(2(F4.1,'|'))))", {{1, 2}, {}, {1}, {1, 2, 3}, {1}}},
+        {"(F4.1,2(1(1(2(F4.1,'|')))),'>')", {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {1, 2}, {}}},
+        {"(1(1(1(2('<',F4.1)))))", {{1, 2}, {1, 2}, {1}, {1, 2, 3}}},
+        {"(2(1(1(1(1(F4.1,'|'))))),F4.1)", {{1, 2, 3}, {1, 2, 3}, {1}}},
+        // Statements of 16 items, the most the script holds, and of more.
+        {"(16F4.1)", {std::vector<float>(16, 1.5f), std::vector<float>(16, 2.5f)}},
+        {"(17F4.1)", {std::vector<float>(17, 1.5f), std::vector<float>(17, 2.5f)}},
+        {"(F4.1,20(',',F4.1),';')",
+         {std::vector<float>(21, 1.5f), std::vector<float>(21, 2.5f), std::vector<float>(5, 1)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -127,7 +165,7 @@ TEST_F(KeptLayout, TableRowsReplayTheRememberedWalk) {
                       "  0.005,    -1.000,     2.000,   999.500\n");
     EXPECT_EQ(f__kept.text, row_layout);
     EXPECT_EQ(f__script.items, 4);
-    EXPECT_EQ(f__item, -1);
+    EXPECT_EQ(f__script.mode, script_mode::off);
 }
 
 TEST_F(KeptLayout, ReadsTheSameValuesBothWays) {
@@ -150,6 +188,10 @@ TEST_F(KeptLayout, ReadsTheSameValuesBothWays) {
         {"(8E10.4)", good + "\n" + good + "\n" + good + "\n" + good + "\n", 11},
         {"(2E10.4)", good + "\n" + good + "\n" + good + "\n", 2},
         {"(2E10.4)", good + "\n" + good + "\n" + good + "\n" + good + "\n", 3},
+        // Nested groups, and statements of more items than the script holds.
+        {"(1(2(1(2(2E10.4)))))", good + "\n" + good + "\n" + good + "\n", 8},
+        {"(8E10.4)", good + good + "\n" + good + good + "\n", 17},
+        {"(20E5.1)", good + good + "\n" + good + good + "\n", 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + " on \"" + c.content + "\", " +
@@ -167,6 +209,7 @@ TEST_F(KeptLayout, TextChangedAtTheSameAddressIsCompiledAgain) {
     const char* const texts[] = {"(F5.1)", "(F6.2)", "(F5.1", "(F5.1", "(F5.1)", "(F5.1,'x')"};
     const std::string expected = "  1.5\n  2.50\n  5.5\n  6.5x\n";
     for (Path path : {Path::fresh, Path::kept}) {
+        forget_layouts();
         const std::string file = connect(11, "", "unknown");
         const cilist c{1, 11, 0, text, 0};
         std::vector<std::int32_t> statuses;
@@ -197,6 +240,7 @@ using KeptLayoutDeathTest = KeptLayout;
 // layout compiled was long, whichever way that layout was reached.
 TEST_F(KeptLayoutDeathTest, InvalidTextAfterAKeptLayoutIsFatal) {
     for (Path path : {Path::fresh, Path::kept}) {
+        forget_layouts();
         const std::string file = connect(11, "", "unknown");
         static char text[16];
         const cilist c{0, 11, 0, text, 0};

@@ -57,7 +57,8 @@ TEST_F(LayoutCompiler, CompilesTheProgramsLayouts) {
     for (const Compiled& c : compiled) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(pars_f(c.text), 0);
-        EXPECT_EQ(f__revloc, c.reversion);
+        // The layout end carries the reversion point.
+        EXPECT_EQ(f__syl[f__pc - 1].p1, c.reversion);
         EXPECT_EQ(f__fmtlen, c.length);
         for (std::size_t k = 0; k < c.ops.size(); ++k) {
             SCOPED_TRACE("operation " + std::to_string(k));
@@ -96,7 +97,7 @@ TEST_F(LayoutCompiler, NestingLimit) {
     EXPECT_EQ(pars_f("(((((((((A1)))))))))"), -1);
     ASSERT_EQ(pars_f("((((((((A1))))))))"), 0);
     EXPECT_EQ(f__pc, 25);
-    EXPECT_EQ(f__revloc, 1);
+    EXPECT_EQ(f__syl[24].p1, 1);
 }
 
 TEST_F(LayoutCompiler, ThreeHundredOperationsAtMost) {

@@ -57,6 +57,8 @@ int feed_column() {
     return static_cast<unsigned char>(feed[fed++]);
 }
 
+const std::int32_t one_item = 1;
+
 const std::string digits45 = "123456789123456789123456789123456789123456789";
 
 struct RealFieldCase {
@@ -124,6 +126,39 @@ TEST(RealField, WorkedExamples) {
         if (c.columns >= 0) {
             EXPECT_EQ(fed, static_cast<std::size_t>(c.columns));
         }
+    }
+}
+
+class RealFieldFromTheStream : public LayerTest {};
+
+// The same fields read from a file by a data statement: the field comes straight from the
+// stream's buffer where it lies whole in it and through the column fetch where it does not, and
+// the stream is left after the columns taken. A CR is joined with the LF after it.
+TEST_F(RealFieldFromTheStream, WorkedExamples) {
+    std::vector<RealFieldCase> cases(std::begin(real_field_cases), std::end(real_field_cases));
+    cases.push_back({"   12\n" + std::string(10, '#'), 0, "12e-4", 5});
+    cases.push_back({"   12\r\n" + std::string(10, '#'), 0, "12e-4", 6});
+    cases.push_back({"   12\r\n", 0, "12e-4", 6});
+    cases.push_back({"  1.5\r  2" + std::string(10, '#'), 115, nullptr, -1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE("field \"" + c.field + "\"");
+        // A record before the field fills the stream's buffer.
+        connect(11, "x\n" + c.field + (c.field.size() == static_cast<std::size_t>(c.w) ? "#" : ""));
+        const cilist skip{0, 11, 0, nullptr, 0};
+        ASSERT_EQ(s_rsle(&skip), 0);
+        ASSERT_EQ(e_rsle(), 0);
+        const std::string layout = "(E" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+        const cilist read{1, 11, 1, layout.c_str(), 0};
+        ASSERT_EQ(s_rsfe(&read), 0);
+        float item = untouched;
+        EXPECT_EQ(do_fio(&one_item, reinterpret_cast<char*>(&item), 4), c.result);
+        EXPECT_EQ(bits(item), c.value ? bits_of(c.value) : bits(untouched));
+        if (c.columns >= 0) {
+            EXPECT_EQ(std::ftell(f__cf), 2 + c.columns);
+        }
+        e_rsfe();
+        const cllist close{0, 11, nullptr};
+        f_clos(&close);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "reset_layer.h"
 
 #include "recio/fio.h"
+#include "recio/script.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -11,6 +14,15 @@ char* const first_buf = f__buf;
 const std::int32_t first_buflen = f__buflen;
 
 } // namespace
+
+void forget_layouts() {
+    f__kept = kept_layout{};
+    f__script = walk_script{script_mode::off, 0, -1, 0, {}, {}};
+    std::fill(std::begin(f__syl), std::end(f__syl), syl{});
+    f__pc = f__cp = f__rp = 0;
+    std::fill(std::begin(f__cnt), std::end(f__cnt), 0);
+    std::fill(std::begin(f__ret), std::end(f__ret), 0);
+}
 
 void reset_layer() {
     for (unit_rec& u : f__units) {
@@ -29,7 +41,7 @@ void reset_layer() {
     f__fmtbuf = nullptr;
     f__fmtlen = 0;
     f__reading = f__sequential = f__formatted = f__external = 0;
-    f__recpos = f__cursor = f__hiwater = f__cplus = 0;
+    f__recpos = f__cplus = 0;
     if (f__buf != first_buf) std::free(f__buf);
     f__buf = first_buf;
     f__buflen = first_buflen;
@@ -37,4 +49,5 @@ void reset_layer() {
     closed_once = false;
     f__stream_steps = 0;
     f__held_signal = 0;
+    forget_layouts();
 }

@@ -3,3 +3,7 @@
 #pragma once
 
 void reset_layer();
+
+// Forgets every compiled layout: the kept layout, the remembered walk and the walk state, as at
+// the process start.
+void forget_layouts();

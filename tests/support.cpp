@@ -204,12 +204,7 @@ void write_components(const TempDir& dir, const std::string& n000, const std::st
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,
                        const std::vector<int>& records_counted) {
-    std::string s = " Program for Reading CDMG-TYpe Strong Motion Data\n"
-                    "\n"
-                    " Enter 1st File Name of 3 Components\n"
-                    " Enter 2nd File Name of 3 Components\n"
-                    " Enter 3rd File Name of 3 Components\n"
-                    "  assumed dt =  0.00499999989\n";
+    std::string s = opening_lines;
     for (std::size_t c = 0; c < 3; ++c) {
         auto padded = [](std::string r) {
             r.resize(80, ' ');

@@ -90,6 +90,14 @@ void write_components(const TempDir& dir, const std::string& n000, const std::st
 // row are not all zeros.
 std::string unconverted(const std::vector<int>& records);
 
+// Lines 1 to 6 of every run's console: banner, empty line, three prompts, the assumed interval.
+inline const std::string opening_lines = " Program for Reading CDMG-TYpe Strong Motion Data\n"
+                                         "\n"
+                                         " Enter 1st File Name of 3 Components\n"
+                                         " Enter 2nd File Name of 3 Components\n"
+                                         " Enter 3rd File Name of 3 Components\n"
+                                         "  assumed dt =  0.00499999989\n";
+
 // The console transcript of a complete run up to the output prompt.
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,

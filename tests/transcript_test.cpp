@@ -11,13 +11,7 @@
 
 namespace {
 
-// Lines 1 to 6 of every run: banner, empty line, three prompts, the assumed interval.
-const std::string opening = " Program for Reading CDMG-TYpe Strong Motion Data\n"
-                            "\n"
-                            " Enter 1st File Name of 3 Components\n"
-                            " Enter 2nd File Name of 3 Components\n"
-                            " Enter 3rd File Name of 3 Components\n"
-                            "  assumed dt =  0.00499999989\n";
+const std::string& opening = opening_lines;
 
 std::vector<std::size_t> line_lengths(const std::string& text) {
     std::vector<std::size_t> lengths;

@@ -15,7 +15,6 @@ namespace {
 const char row_layout[] = "(F7.3,3(\x02,\x02,F10.3))";
 
 std::string field(float v, int w) {
-    f__putn = x_putc;
     f__recpos = 0;
     EXPECT_EQ(wrt_F(reinterpret_cast<const char*>(&v), w, 3, sizeof v), 0);
     return std::string(f__buf, static_cast<std::size_t>(f__recpos));

@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
     }
     const std::uint32_t first = argc == 3 ? parse_pattern(argv[1]) : 0;
     const std::uint32_t last = argc == 3 ? parse_pattern(argv[2]) : 0xFFFFFFFFu;
-    f__putn = x_putc;
     f__cplus = 0;
 
     const auto start = std::chrono::steady_clock::now();

@@ -4,7 +4,10 @@
 // must give the same status, the same stored bits (or nothing stored) and, on success, stop at
 // the same column.
 //
-// usage: real_field_check [N]   (N: longest string of the first pass, default 6)
+// usage: real_field_check [N [ALPHABET]]
+//   N: longest string of the first pass, default 6 (the release check; several minutes);
+//   ALPHABET: the characters of the whole fields, default " 10.E-,"; CI runs 4 " 1.E-,", which
+//   takes about a minute.
 #include "recio/fio.h"
 
 #include <cmath>
@@ -403,8 +406,9 @@ tally pass(const char* title, const std::string& alphabet, int shortest, int n,
 
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 6;
-    if (n < 0 || n > W) {
-        std::fputs("usage: real_field_check [N]   (0 <= N <= 10)\n", stderr);
+    const char* const whole_field_alphabet = argc > 2 ? argv[2] : " 10.E-,";
+    if (n < 0 || n > W || argc > 3 || !*whole_field_alphabet) {
+        std::fputs("usage: real_field_check [N [ALPHABET]]   (0 <= N <= 10)\n", stderr);
         return 2;
     }
     connect_memory_stream();
@@ -414,7 +418,7 @@ int main(int argc, char** argv) {
     mismatches += pass("four digits", " 0159+-.eEdD,", 0, n + 1, true).mismatches;
     // Whole fields (a shorter string in blanks is one of them): the columns run out at every
     // kind of character.
-    mismatches += pass("whole fields", " 10.E-,", W, W, false).mismatches;
+    mismatches += pass("whole fields", whole_field_alphabet, W, W, false).mismatches;
     std::printf(mismatches ? "FAILED: %lld mismatches\n" : "all fields agree\n", mismatches);
     return mismatches ? 1 : 0;
 }
