@@ -369,10 +369,9 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
 // most 15 digits and at most 22 fraction digits, which exact_decimal takes. It reads the columns
 // in one pass and decides only what the rules of read_real decide the same way; anything else (a
 // blank or an exponent after the number, a comma, a line end within the field) it leaves to
-// read_real, by giving false.
+// read_real, by giving false. The caller sees that w > 0 and d <= 22.
 bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
     using namespace digits;
-    if (w <= 0 || d > 22) return false;
     const char* const end = p + w;
     // The leading blanks, eight columns at a time where the field is that wide: the lowest
     // lane that differs from a blank is the first column that is not one.
@@ -393,7 +392,8 @@ bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& va
                            : plain_number(p, end, d, m, fraction);
     if (!plain) return false;
     const double v = exact_decimal(m, -fraction);
-    value = minus && m ? -v : v;
+    // 0 - v is -v, but +0 for a zero: a zero is +0 whatever sign the field shows.
+    value = minus ? 0.0 - v : v;
     return true;
 }
 
@@ -406,7 +406,8 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
     if (f__getn != x_getc || f__curunit->at_end) return false;
     const byte_span span = stream_buffered(f__cf);
     double v;
-    if (span.end - span.begin < w || !plain_field_value(span.begin, w, d, v)) return false;
+    if (w <= 0 || d > 22 || span.end - span.begin < w || !plain_field_value(span.begin, w, d, v))
+        return false;
     store_real(ptr, len, v);
     stream_skip(f__cf, span.begin + w);
     return true;

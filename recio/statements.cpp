@@ -31,8 +31,9 @@ const char* line_end_after(const char* p, const char* end) {
     if (!script) return 0;
     std::ptrdiff_t columns = 0;
     for (std::int32_t j = 0; j < items; ++j) {
-        if (script[j].field->op == op_text) return 0;
-        columns += script[j].field->p1;
+        const syl* field = script[j].field;
+        if (field->op == op_text || field->p1 <= 0 || field->p2.i[0] > 22) return 0;
+        columns += field->p1;
     }
     std::int32_t done = 0;
     for (; done < records; ++done) {

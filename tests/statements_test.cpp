@@ -4,11 +4,13 @@
 #include "convert/convert.h"
 #include "layer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -193,6 +195,33 @@ TEST_F(ManyStatements, ReadTheSameAsItemByItem) {
         const run_outcome by_items = read(c.file, c.a, c.statements, false);
         const run_outcome by_statements = read(c.file, c.a, c.statements, true);
         expect_same(by_items, by_statements);
+    }
+}
+
+// Double-precision items hold what the field gives without a single-precision rounding, which
+// for a single-precision item also turns -0 into +0: a zero must be +0 already.
+TEST_F(ManyStatements, ReadAZeroWithASignAsPlusZeroIntoDoubleItems) {
+    const std::string zeros = "   -0.0000-0.0000000    -.0000    0.0000        -0    -0.000"
+                              "        +0-000000000\n";
+    for (const bool by_statements : {false, true}) {
+        SCOPED_TRACE(by_statements ? "many statements per call" : "item by item");
+        fresh_layer();
+        connect(11, zeros + zeros + zeros);
+        double values[24];
+        std::fill(std::begin(values), std::end(values), -1.0);
+        if (by_statements) {
+            EXPECT_EQ(rsfe_statements(&data, 3, 8, reinterpret_cast<char*>(values), 8).status, 0);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                s_rsfe(&data);
+                const std::int32_t eight = 8;
+                EXPECT_EQ(do_fio(&eight, reinterpret_cast<char*>(&values[8 * k]), 8), 0);
+                e_rsfe();
+            }
+        }
+        for (double v : values)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v), 0u);
+        f_clos(&close_unit11);
     }
 }
 
