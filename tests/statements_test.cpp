@@ -155,6 +155,15 @@ class ManyStatements : public LayerTest {
 const cilist data{0, 11, 1, data_layout, 0};
 const cilist data_handing_back_failures{1, 11, 1, data_layout, 0};
 
+// Records with CR LF line ends, one of them long enough that its CR is the last byte of a stream
+// buffer of the given size and its LF the first of the next.
+std::string split_line_end(std::size_t buffer) {
+    const std::size_t before = (buffer - 1 - 80) / 82;
+    const std::size_t columns = buffer - 1 - before * 82;
+    return plain_records(static_cast<int>(before), "\r\n") + plain_record(1) +
+           std::string(columns - 80, 'x') + "\r\n" + plain_records(20, "\r\n");
+}
+
 TEST_F(ManyStatements, ReadTheSameAsItemByItem) {
     const std::string record = plain_record(1);
     const struct {
@@ -163,14 +172,12 @@ TEST_F(ManyStatements, ReadTheSameAsItemByItem) {
         std::int32_t statements;
         const cilist& a;
     } cases[] = {
-        {"records across several stream buffers", plain_records(300), 320, data},
-        {"fewer statements than records", plain_records(300), 123, data},
-        {"CR LF line ends", plain_records(120, "\r\n"), 200, data},
-        // 48 records of 82 bytes, then one of 159 columns whose CR is the buffer's last byte.
-        {"a CR LF split by a buffer's end",
-         plain_records(48, "\r\n") + record + std::string(79, 'x') + "\r\n" +
-             plain_records(9, "\r\n"),
-         100, data},
+        {"records across several stream buffers", plain_records(2000), 2100, data},
+        {"fewer statements than records", plain_records(2000), 1234, data},
+        {"CR LF line ends", plain_records(1000, "\r\n"), 1100, data},
+        {"a CR LF split by the end of the layer's stream buffer", split_line_end(1 << 16), 900,
+         data},
+        {"a CR LF split by the end of a smaller buffer", split_line_end(1 << 12), 100, data},
         {"short, long, empty and blank records",
          plain_records(60) + "    1.0000    2.0000\n" + record + "  and more columns\n\n" +
              std::string(80, ' ') + "\n" + plain_records(60),
@@ -254,7 +261,7 @@ TEST_F(ManyStatements, WriteTheSameAsItemByItem) {
         std::int32_t items;
         std::vector<float> rows;
     } cases[] = {
-        {"rows across several stream buffers", table_layout, 4, table_rows(400)},
+        {"rows across several stream buffers", table_layout, 4, table_rows(4000)},
         {"wide and non-finite values", table_layout, 4, wide},
         {"fewer items than fields: the literal ends the record", table_layout, 3,
          std::vector<float>(hundred_rows.begin(), hundred_rows.begin() + 300)},
@@ -262,6 +269,10 @@ TEST_F(ManyStatements, WriteTheSameAsItemByItem) {
          table_rows(150)},
         {"a literal of two characters", "(F7.3,'ab',F10.3)", 2, table_rows(100)},
         {"a field wider than the short field", "(F7.3,F20.3)", 2, table_rows(100)},
+        // Records of 17 bytes leave 18 bytes free at the buffer's end, where the piece of the
+        // field would reach 19.
+        {"the widest short field, whose piece reaches past the record, at a buffer's end",
+         "(F16.0)", 1, std::vector<float>(4000, 1.5f)},
         {"a value of the time column too wide", "(F7.3,3(\x02,\x02,F10.3))", 4,
          std::vector<float>{1000.5f, 1, 2, 3, 1, 2, 3, 4}},
     };
