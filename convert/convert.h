@@ -12,7 +12,8 @@ void MAIN__();
 // component holds at most this many data records.
 inline constexpr std::int32_t MAX_RECORDS = (INT32_MAX - 7) / 8;
 
-// What a component pass gives: the sample count, and the highest position it stored.
+// What a component pass gives: the sample count, and the highest position that holds a sample:
+// the highest position stored, less the last record stored when it holds only zeros.
 struct component_counts {
     std::int32_t nt;
     std::int32_t last; // at most CAPACITY; 0 when nothing was stored
@@ -35,6 +36,9 @@ data_counts read_data_records(float* a, std::int32_t i);
 // After the passes: a line on the error stream for the samples of one component that the
 // table of nt rows leaves out or lacks.
 void warn_unconverted(const char* name, const float* a, std::int32_t last, std::int32_t nt);
+
+// Ends the run with the report of an open of the output file that is refused for `reason`.
+[[noreturn]] void refuse_output(char* name, const char* reason);
 
 // The table of nt rows under the 80-character `name`.
 void write_table(char* name, std::int32_t nt, float dt, float* x, float* y, float* z);

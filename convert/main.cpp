@@ -3,8 +3,10 @@
 
 #include "../recio/recio.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -61,12 +63,43 @@ void MAIN__() {
     s_rsfe(&console_in);
     do_fio(&one, infile1, NAME_LEN);
     e_rsfe();
+    // Cut to 80 characters, two longer names would write the same file.
+    if (f__rest_skipped()) refuse_output(infile1, "output name longer than 80 characters");
 
     write_table(infile1, nt, dt, x, y, z);
     s_stop("", 0);
 }
 
+namespace {
+
+const char usage[] =
+    "Usage: cdmg2csv [--help | --version]\n"
+    "Converts one three-component CDMG-type strong-motion acceleration record into one CSV\n"
+    "table. Reads KPTv-N000.txt, KPTv-N270.txt and KPTv-UP.txt in the current folder, asks\n"
+    "for the name of the output file (one console line, at most 80 characters), and writes\n"
+    "one row per sample: the time at 0.005 s and the three accelerations, three decimals\n"
+    "each. Every other argument is ignored.\n"
+    "Manual: man cdmg2csv (man -l man/cdmg2csv.1 in the source tree). Many records at once\n"
+    "and plots: tools/convert-records and tools/plot-table in the source tree.\n";
+
+// The conventional options, as the first argument; false for a run.
+bool answer_option(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h")
+        std::fputs(usage, stdout);
+    else if (option == "--version")
+        std::fputs("cdmg2csv " CDMG2CSV_VERSION "\n", stdout);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    open_standard_streams();
+    if (answer_option(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     f_setarg(argc, argv);
     f_setsig();
     f_init();

@@ -4,6 +4,7 @@
 
 #include "../recio/recio.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -32,28 +33,42 @@ void echo_record() {
     e_wsle();
 }
 
+// The final empty record that ends a component reads as eight zeros: they are no samples. So
+// the last record read, when it is the one that stored the last position and holds only zeros,
+// does not count for the highest position stored.
+void drop_final_zeros(const float* a, data_counts& c) {
+    if (c.last <= 0) return;
+    const std::int32_t before = 8 * ((c.last - 1) / 8); // the positions before that record
+    const bool last_read = c.in <= before + 9;          // no record read after it
+    if (last_read && std::all_of(a + before, a + c.last, [](float v) { return v == 0; }))
+        c.last = before;
+}
+
+// The records from c.i on that fit the capacity, by one call straight into their positions;
+// false when the data ended among them.
+bool read_fitting_records(float* a, data_counts& c) {
+    constexpr std::int32_t fitting = CAPACITY / 8;
+    const std::int32_t first = c.i;
+    if (first >= fitting) return true;
+    const statements_done r =
+        rsfe_statements(&data, fitting - first, 8,
+                        reinterpret_cast<char*>(&a[std::ptrdiff_t{8} * first]), sizeof(float));
+    c.i += r.statements;
+    c.in = 8 * c.i + 1;
+    const std::int32_t stored = 8 * r.statements + r.items;
+    if (stored > 0) c.last = 8 * first + stored;
+    return r.status == 0;
+}
+
 } // namespace
 
-// The records that fit the capacity are read by one call, straight into their positions.
-// Records beyond it are still read and decoded, one statement each, so that a bad field is still
-// found; their values land in `beyond` and are not kept.
+// Records beyond the capacity are still read and decoded, one statement each, so that a bad
+// field is still found; their values land in `beyond` and are not kept.
 data_counts read_data_records(float* a, std::int32_t i) {
     float beyond = 0;
     data_counts c{i, 1, 0, false};
-    constexpr std::int32_t fitting = CAPACITY / 8;
-    if (i < fitting) {
-        const statements_done r =
-            rsfe_statements(&data, fitting - i, 8,
-                            reinterpret_cast<char*>(&a[std::ptrdiff_t{8} * i]), sizeof(float));
-        c.i += r.statements;
-        const std::int32_t stored = 8 * r.statements + r.items;
-        if (stored > 0) c.last = 8 * i + stored;
-        if (r.status) {
-            c.in = 8 * c.i + 1;
-            return c;
-        }
-    }
-    for (;; ++c.i) {
+    const bool more = read_fitting_records(a, c);
+    for (; more; ++c.i) {
         c.in = 8 * c.i + 1;
         if (s_rsfe(&data)) break;
         if (c.i == MAX_RECORDS) {
@@ -74,6 +89,7 @@ data_counts read_data_records(float* a, std::int32_t i) {
         }
         if (ended || e_rsfe()) break;
     }
+    drop_final_zeros(a, c);
     return c;
 }
 

@@ -13,10 +13,19 @@ const cilist row{0, 11, 0, row_layout, 0};
 constexpr std::int32_t CHUNK = 256;
 constexpr std::int32_t ITEMS = 4;
 
+olist output_file(char* name) {
+    return {0, 11, name, NAME_LEN, "unknown", nullptr, nullptr, 0, nullptr};
+}
+
 } // namespace
 
+void refuse_output(char* name, const char* reason) {
+    const olist file = output_file(name);
+    f__refuse_open(&file, reason);
+}
+
 void write_table(char* name, std::int32_t nt, float dt, float* x, float* y, float* z) {
-    const olist file{0, 11, name, NAME_LEN, "unknown", nullptr, nullptr, 0, nullptr};
+    const olist file = output_file(name);
     f_open(&file);
     float items[CHUNK][ITEMS];
     for (std::int32_t i = 1; i <= nt;) {

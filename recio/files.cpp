@@ -1,52 +1,12 @@
-// Whole files and the whole process: open, close with the cut of a file last written, the
-// switches of direction, the closing at exit, the stop, the fatal report and the signals.
+// Whole files: open, close with the cut of a file last written, and the switches of a unit
+// between reading and writing.
 #include "fio.h"
 #include "platform.h"
 
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-const char* const F_err[] = {
-    "error in format",                        // 100
-    "illegal unit number",                    // 101
-    "formatted io not allowed",               // 102
-    "unformatted io not allowed",             // 103
-    "direct io not allowed",                  // 104
-    "sequential io not allowed",              // 105
-    "can't backspace file",                   // 106
-    "null file name",                         // 107
-    "can't stat file",                        // 108
-    "unit not connected",                     // 109
-    "off end of record",                      // 110
-    "truncation failed in endfile",           // 111
-    "incomprehensible list input",            // 112
-    "out of free space",                      // 113
-    "unit not connected",                     // 114
-    "read unexpected character",              // 115
-    "bad logical input field",                // 116
-    "bad variable type",                      // 117
-    "bad namelist name",                      // 118
-    "variable not in namelist",               // 119
-    "no end record",                          // 120
-    "variable count incorrect",               // 121
-    "subscript for scalar variable",          // 122
-    "invalid array section",                  // 123
-    "substring out of bounds",                // 124
-    "subscript out of bounds",                // 125
-    "can't read file",                        // 126
-    "can't write file",                       // 127
-    "'new' file exists",                      // 128
-    "can't append to file",                   // 129
-    "non-positive record number",             // 130
-    "I/O started while already doing I/O",    // 131
-    "Temporary file name (TMPDIR?) too long", // 132
-};
-static constexpr std::int32_t MAXERR = 132;
-
-int fatal_called;
-bool closed_once;
 
 namespace {
 
@@ -56,12 +16,6 @@ const char* const f__w_mode[] = {"wb", "w", "r+b", "r+"};
 
 constexpr int NAME_MAX_LEN = 256;
 constexpr std::size_t STREAM_BUFFER = 1 << 16;
-
-// From here on the process is ending: a signal that arrives now is held and never run, so that
-// nothing starts a second ending in the middle of the first.
-void begin_ending() {
-    f__stream_steps = f__stream_steps + 1;
-}
 
 bool first_letter_is(const char* text, char lower) {
     return text && (*text == lower || *text == lower - 'a' + 'A');
@@ -89,31 +43,28 @@ bool is_old(const file_identity& id) {
     return false;
 }
 
-// The same file under any path: its name, another path to it, a link.
-bool is_old_file(const char* name) {
+// Whether the name reaches a file read as an input (its name, another path to it, a link):
+// EEXIST when it does, 0 when it does not or no file has that name, else the error number of
+// a look-up that could not tell.
+int old_file_check(const char* name) {
     file_identity id;
-    return name_identity(name, &id) && is_old(id);
+    const int n = name_identity(name, &id);
+    if (n) return n == ENOENT ? 0 : n;
+    return is_old(id) ? EEXIST : 0;
 }
 
 // Writing to a file that was read as an input would destroy the input. A caller that asks for
 // failures gets the system's number for a file that exists.
 std::int32_t open_refused(const olist* a, unit_rec* b, const char* name) {
     if (a->err) return open_failed(a, b, name, EEXIST);
-    name_for_report(a, b, name);
-    f__fatal_message("open", "would overwrite a component file");
+    f__refuse_open(a, "would overwrite a component file");
 }
 
-void remember_old_file(std::FILE* f) {
-    file_identity id;
-    if (stream_identity(f, &id) && !is_old(id)) f__old_files.push_back(id);
-}
-
-// Tries update, then reading, then (unless the file must exist) writing from empty. A pipe or
-// device that must exist is only read: open for update it would be its own writer and never
-// see its end.
+// Tries update, then reading, then (unless the file must exist) writing from empty. A file that
+// must exist is an input and is only read: the layer never writes to it, and open for update a
+// pipe would be its own writer and never see its end.
 std::FILE* open_stream(unit_rec* b, bool old) {
-    const bool update = !old || is_regular_file(b->name);
-    if (update) {
+    if (!old) {
         if (std::FILE* f = std::fopen(b->name, f__w_mode[b->formatted + 2])) return f;
     }
     if (std::FILE* f = std::fopen(b->name, f__r_mode[b->formatted])) {
@@ -128,28 +79,51 @@ std::FILE* open_stream(unit_rec* b, bool old) {
     return nullptr;
 }
 
-// Cuts the stream's file after the stream's position, where the file goes on past it; 0 or the
-// error number of the cut. A stream without positions (a pipe, a terminal) is left as it is.
+// Cuts the stream's file after the stream's position, where the file goes on past it, and
+// leaves the stream at that position; 0 or the error number of the step that failed. A stream
+// without positions (a pipe, a terminal) is left as it is. After a failure the position is not
+// known, and nothing may be written.
 int cut_after_position(std::FILE* f) {
     const long p = std::ftell(f);
-    if (p < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
+    if (p < 0) return errno == ESPIPE ? 0 : errno;
+    if (std::fseek(f, 0, SEEK_END) != 0) return errno;
     const long e = std::ftell(f);
-    const int failed = p < e ? truncate_stream(f, p) : 0;
-    std::fseek(f, p, SEEK_SET);
-    return failed;
+    if (e < 0) return errno;
+    const int cut = p < e ? truncate_stream(f, p) : 0;
+    if (std::fseek(f, p, SEEK_SET) != 0) return errno;
+    return cut;
 }
 
-// One run writes a file at a time: a second one waits here until the first has closed it, and
-// a signal ends the wait at once, with the file closed unchanged. A file that the open emptied
-// counts as written only from here on; it may have received another run's table meanwhile, so
-// it is cut again where writing starts. Should that fail, the content is left to the cut at
-// close, which reports its own failure.
-void hold_for_writing(unit_rec* b) {
+// One run writes a file at a time: a second one says so and waits until the first has closed
+// it; a signal ends the wait at once, with the file closed unchanged.
+void take_lock(const unit_rec* b) {
+    if (lock_stream_now(b->stream)) return;
+    char line[NAME_MAX_LEN + 64];
+    std::snprintf(line, sizeof line, "%s: waiting for another run to finish writing it", b->name);
+    f__warn(line);
     lock_stream(b->stream);
-    if (b->rw != 2) return;
-    b->wrote = 1;
+}
+
+// A file that the open emptied counts as written only once it is held; it may have received
+// another run's table meanwhile, so it is cut again where writing starts; 0 or the error number
+// of that cut.
+int hold_for_writing(unit_rec* b) {
+    take_lock(b);
+    if (b->rw != 2) return 0;
     const stream_step step;
-    cut_after_position(b->stream);
+    if (const int n = cut_after_position(b->stream)) return n;
+    b->wrote = 1;
+    return 0;
+}
+
+// Takes the stream off a unit whose open failed after it was made.
+void disconnect(unit_rec* b) {
+    std::fclose(b->stream);
+    b->stream = nullptr;
+    std::free(b->buffer);
+    b->buffer = nullptr;
+    std::free(b->name);
+    b->name = nullptr;
 }
 
 // A unit connected for reading only is reopened for update at the same position.
@@ -159,14 +133,14 @@ bool reopen_for_update(unit_rec* x) {
     {
         const stream_step step;
         pos = std::ftell(x->stream);
+        if (pos < 0) return false;
         x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
         if (!x->stream) return false;
     }
-    lock_stream(x->stream); // the reopening let go of it
+    take_lock(x); // the reopening let go of it
     const stream_step step;
     x->rw = 3;
-    std::fseek(x->stream, pos, SEEK_SET);
-    return true;
+    return std::fseek(x->stream, pos, SEEK_SET) == 0;
 }
 
 // Writing starts where the stream stands, and the file is cut there first: from the first
@@ -178,19 +152,7 @@ bool start_writing(unit_rec* x) {
     return true;
 }
 
-// A signal that finds a stream step in progress is held for the end of the step.
-void sig_handler(int sig) {
-    if (f__stream_steps > 0) {
-        if (!f__held_signal) f__held_signal = sig;
-        return;
-    }
-    sig_end(sig);
-}
-
 } // namespace
-
-volatile std::sig_atomic_t f__stream_steps;
-volatile std::sig_atomic_t f__held_signal;
 
 std::int32_t f__canseek(std::FILE* f) {
     return !is_terminal(f);
@@ -204,6 +166,18 @@ void g_char(const char* field, std::int32_t len, char* out) {
     if (n > NAME_MAX_LEN - 1) n = NAME_MAX_LEN - 1;
     if (n > 0) std::memcpy(out, field, static_cast<std::size_t>(n));
     out[n > 0 ? n : 0] = '\0';
+}
+
+// The state lines name the unit and the file as a failed open does.
+void f__refuse_open(const olist* a, const char* message) {
+    f__external = 1;
+    if (static_cast<std::uint32_t>(a->unit) < MXUNIT) {
+        f__curunit = &f__units[a->unit];
+        char name[NAME_MAX_LEN];
+        g_char(a->file, a->filelen, name);
+        name_for_report(a, f__curunit, name);
+    }
+    f__fatal_message("open", message);
 }
 
 std::int32_t f_open(const olist* a) {
@@ -232,8 +206,9 @@ std::int32_t f_open(const olist* a) {
     const bool old = first_letter_is(a->stat, 'o');
     if (old) {
         if (int n = name_exists(name)) return open_failed(a, b, name, n, "open", true);
-    } else if (is_old_file(name)) {
-        return open_refused(a, b, name);
+    } else if (const int n = old_file_check(name)) {
+        if (n == EEXIST) return open_refused(a, b, name);
+        return open_failed(a, b, name, n, "open", true);
     }
     b->name = strdup(name);
     if (!b->name) return open_failed(a, b, name, 113, "no space");
@@ -244,19 +219,34 @@ std::int32_t f_open(const olist* a) {
         std::free(b->name);
         return open_failed(a, b, name, n, "open", true);
     }
+    // An input whose identity cannot be told could not be guarded against being overwritten.
+    file_identity id{};
+    if (old) {
+        if (const int n = stream_identity(f, &id)) {
+            std::fclose(f);
+            std::free(b->name);
+            return open_failed(a, b, name, n, "open", true);
+        }
+    }
     // Files pass through the stream in large blocks: a few system calls for a whole table.
     b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
     if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
     // Connected only now, so that the closing that a signal starts never meets a stream half
     // made.
     b->stream = f;
-    if (!old) hold_for_writing(b);
+    if (!old) {
+        if (const int n = hold_for_writing(b)) {
+            disconnect(b);
+            return open_failed(a, b, name, n, "open", true);
+        }
+    }
     b->seekable = f__canseek(b->stream);
-    if (old) remember_old_file(b->stream);
+    if (old && !is_old(id)) f__old_files.push_back(id);
     return 0;
 }
 
-// A failed cut fails the switch as a failed reopening does: the file is left as it was.
+// A failed cut fails the switch as a failed reopening does: nothing is written, and the file is
+// left as the failed step left it.
 std::int32_t f__nowwriting(unit_rec* x) {
     if ((x->rw & 2 || reopen_for_update(x)) && start_writing(x)) return 0;
     errno = 127;
@@ -269,8 +259,8 @@ std::int32_t f__nowreading(unit_rec* x) {
         x->wrote = 0;
         return 0;
     }
-    if (x->name) {
-        const long pos = std::ftell(x->stream);
+    const long pos = std::ftell(x->stream);
+    if (x->name && pos >= 0) {
         std::FILE* f = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
         if (f) {
             x->rw = 3;
@@ -279,8 +269,7 @@ std::int32_t f__nowreading(unit_rec* x) {
             if (f) x->rw = 1;
         }
         x->stream = f;
-        if (f) {
-            std::fseek(f, pos, SEEK_SET);
+        if (f && std::fseek(f, pos, SEEK_SET) == 0) {
             x->wrote = 0;
             return 0;
         }
@@ -333,134 +322,4 @@ std::int32_t f_clos(const cllist* a) {
     b->at_end = 0;
     b->name = nullptr;
     return 0;
-}
-
-// Runs at exit and before an abort; a failed cut is handed back and ignored here.
-void f_exit() {
-    if (!(f__init & STARTED)) return;
-    begin_ending();
-    f__init &= ~IN_PROGRESS;
-    if (closed_once) return;
-    closed_once = true;
-    for (std::int32_t unit = 0; unit < MXUNIT; ++unit) {
-        const cllist x{1, unit, nullptr};
-        f_clos(&x);
-    }
-}
-
-void s_stop(const char* text, std::int32_t len) {
-    begin_ending();
-    if (len > 0) {
-        f__flush_console();
-        std::fprintf(stderr, "STOP %.*s statement executed\n", static_cast<int>(len), text);
-    }
-    std::exit(0);
-}
-
-// Console output so far goes out before any line on the error stream, so that one log of both
-// streams shows each line where it happened.
-void f__flush_console() {
-    if (std::FILE* console = f__units[6].stream) std::fflush(console);
-}
-
-void f__warn(const char* line) {
-    stream_step step;
-    f__flush_console();
-    std::fprintf(stderr, "%s\n", line);
-}
-
-namespace {
-
-// The fatal report after its message line: the state lines, then the abnormal end.
-[[noreturn]] void report_state_and_die() {
-    if (fatal_called) {
-        std::fputs("(fatal error routine already called; aborting)", stderr);
-        f__stream_steps = 0; // the abort's own handler ends the process, with its line
-        std::abort();
-    }
-    fatal_called = 1;
-    if (f__init & STARTED) {
-        if (f__curunit) {
-            std::fprintf(stderr, "apparent state: unit %d ",
-                         static_cast<int>(f__curunit - f__units));
-            if (f__curunit->name)
-                std::fprintf(stderr, "named %s\n", f__curunit->name);
-            else
-                std::fputs("(unnamed)\n", stderr);
-        } else {
-            std::fputs("apparent state: internal I/O\n", stderr);
-        }
-        if (f__fmtbuf)
-            std::fprintf(stderr, "last format: %.*s\n", static_cast<int>(f__fmtlen), f__fmtbuf);
-        std::fprintf(stderr, "lately %s %s %s %s", f__reading ? "reading" : "writing",
-                     f__sequential ? "sequential" : "direct",
-                     f__formatted ? "formatted" : "unformatted",
-                     f__external ? "external" : "internal");
-    }
-    f__init &= ~IN_PROGRESS;
-    sig_die(" IO", 1);
-}
-
-} // namespace
-
-void f__fatal(std::int32_t n, const char* context) {
-    begin_ending();
-    if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
-    f__flush_console();
-    if (n >= 0 && n < 100) {
-        errno = n;
-        std::perror(context);
-    } else if (n == -1) {
-        std::fprintf(stderr, "%s: end of file\n", context);
-    } else {
-        std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
-    }
-    report_state_and_die();
-}
-
-// Some systems' error numbers reach 100 and more (a disk quota, a stale network file), where
-// the layer's own messages are numbered: those are reported with the system's message, never
-// with the layer's message of that number.
-void f__fatal_sys(std::int32_t n, const char* context) {
-    if (n >= 100) f__fatal_message(context, std::strerror(n));
-    f__fatal(n, context);
-}
-
-void f__fatal_message(const char* context, const char* message) {
-    begin_ending();
-    f__flush_console();
-    std::fprintf(stderr, "%s: %s\n", context, message);
-    report_state_and_die();
-}
-
-// With kill the units are closed (the console output written out) before the abort, since
-// nothing registered to run at exit runs after it.
-void sig_die(const char* text, int kill) {
-    begin_ending();
-    f__flush_console();
-    std::fprintf(stderr, "%s\n", text);
-    if (!kill) std::exit(1);
-    std::fflush(stderr);
-    f_exit();
-    std::fflush(stderr);
-    install_handler(SIGABRT, SIG_DFL);
-    std::abort();
-}
-
-// The ending of each handled signal: its line, and whether the process aborts.
-void sig_end(int sig) {
-    switch (sig) {
-    case SIGFPE: sig_die("Floating Exception", 1);
-    case SIGABRT: sig_die("IOT Trap", 1);
-    case SIGINT: sig_die("Interrupt", 0);
-    default: sig_die("Killed", 0);
-    }
-}
-
-// A process started with interrupts ignored keeps ignoring them.
-void f_setsig() {
-    install_handler(SIGFPE, sig_handler);
-    install_handler(SIGABRT, sig_handler);
-    if (install_handler(SIGINT, sig_handler)) install_handler(SIGINT, SIG_IGN);
-    install_handler(SIGTERM, sig_handler);
 }

@@ -23,6 +23,7 @@ struct unit_rec {
     std::int32_t wrote;      // the last operation was a write
     std::int32_t scratch;    // delete the file at close
     char* buffer;            // the stream's buffer, owned by the record; null for the console
+    int lost_errno;          // why the first record that no statement reported was refused
 };
 
 inline constexpr int MXUNIT = 100;
@@ -48,6 +49,8 @@ extern char** f__xargv;
 extern std::int32_t f__recpos, f__cplus;
 extern char* f__buf;
 extern std::int32_t f__buflen;
+// The last end of a formatted read passed over more than blanks.
+extern bool f__rest_text;
 
 // One compiled layout operation.
 struct syl {
@@ -113,6 +116,10 @@ void f__flush_console();
 // its ending. Once the process is ending the count never falls to 0 again.
 extern volatile std::sig_atomic_t f__stream_steps;
 extern volatile std::sig_atomic_t f__held_signal;
+
+// From here on the process is ending: a signal that arrives now is held and never run, so that
+// nothing starts a second ending in the middle of the first.
+void begin_ending();
 
 struct stream_step {
     stream_step() { f__stream_steps = f__stream_steps + 1; }

@@ -46,9 +46,11 @@ int f__putbuf(int c) {
 
 namespace {
 
-// The console line ends and the next begins.
+// The console line ends and the next begins. List output does not report a record the stream
+// refused; the unit keeps the first such failure for the end of the run.
 void x_wSL() {
-    f__putbuf('\n');
+    const int n = f__putbuf('\n');
+    if (n && !f__curunit->lost_errno) f__curunit->lost_errno = n;
     f__recpos = 0;
 }
 
@@ -184,7 +186,6 @@ std::int32_t do_lio(const std::int32_t* type, const std::int32_t* number, char* 
 
 std::int32_t e_wsle() {
     f__init = STARTED;
-    f__putbuf('\n');
-    f__recpos = 0;
+    x_wSL();
     return 0;
 }

@@ -1,10 +1,21 @@
 #include "platform.h"
+#include "recio.h"
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+void open_standard_streams() {
+    // Descriptors are handed out lowest first, so each open below takes the one just found
+    // closed.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+}
 
 int is_terminal(std::FILE* f) {
     return isatty(fileno(f));
@@ -24,25 +35,28 @@ file_identity identity_of(const struct stat& st) {
 
 int stream_identity(std::FILE* f, file_identity* id) {
     struct stat st;
-    if (fstat(fileno(f), &st) != 0) return 0;
+    if (fstat(fileno(f), &st) != 0) return errno;
     *id = identity_of(st);
-    return 1;
+    return 0;
 }
 
 int name_identity(const char* name, file_identity* id) {
     struct stat st;
-    if (stat(name, &st) != 0) return 0;
+    if (stat(name, &st) != 0) return errno;
     *id = identity_of(st);
-    return 1;
-}
-
-int is_regular_file(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return 0;
 }
 
 int truncate_stream(std::FILE* f, long size) {
     return ftruncate(fileno(f), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+bool lock_stream_now(std::FILE* f) {
+    return flock(fileno(f), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+void forbid_core_file() {
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 void lock_stream(std::FILE* f) {

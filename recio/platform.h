@@ -94,21 +94,26 @@ struct file_identity {
     bool operator==(const file_identity&) const = default;
 };
 
-// 1 and the identity of the stream's file, or 0 when the system cannot tell it.
+// 0 and the identity of the stream's file, or the error number when the system cannot tell it.
 int stream_identity(std::FILE* f, file_identity* id);
 
-// 1 and the identity of the named file (links followed), or 0 when there is no such file.
+// 0 and the identity of the named file (links followed), or the error number of the look-up
+// (ENOENT when no file has that name).
 int name_identity(const char* name, file_identity* id);
-
-// 1 when the name is an ordinary file (links followed), not a pipe, device or folder.
-int is_regular_file(const char* name);
 
 // Cuts the stream's file to its first `size` bytes in place; 0 or an error number.
 int truncate_stream(std::FILE* f, long size);
 
-// Waits for the exclusive advisory lock on the stream's file, held until the file is closed. A
-// file system without such locks leaves the file unlocked.
+// Takes the exclusive advisory lock on the stream's file, held until the file is closed, when no
+// other process holds it; false when another does. A file system without such locks leaves the
+// file unlocked, and that counts as taken.
+bool lock_stream_now(std::FILE* f);
+
+// Waits for that lock.
 void lock_stream(std::FILE* f);
+
+// Keeps the process from leaving a core file when it aborts.
+void forbid_core_file();
 
 // Installs a handler that stays installed, after which an interrupted write goes on; returns 1
 // when the signal was being ignored before.

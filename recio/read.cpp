@@ -82,12 +82,16 @@ int t_getc() {
 
 // The rest of the record and its line end.
 int xrd_SL() {
+    f__rest_text = false;
     if (!f__curunit->at_end) {
+        bool after_cr = false; // a CR directly before the line feed is part of the line end
         for (int ch; (ch = stream_getc(f__cf)) != '\n';) {
             if (ch == EOF) {
                 end_of_stream();
                 break;
             }
+            if (after_cr || (ch != ' ' && ch != '\r')) f__rest_text = true;
+            after_cr = ch == '\r';
         }
     }
     f__recpos = 0;
@@ -482,6 +486,10 @@ std::int32_t s_rsfe(const cilist* a) {
     // column fetch finds the end.
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
     return 0;
+}
+
+bool f__rest_skipped() {
+    return f__rest_text;
 }
 
 std::int32_t e_rsfe() {

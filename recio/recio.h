@@ -39,7 +39,10 @@ inline constexpr std::int32_t TYINT = 3;
 inline constexpr std::int32_t TYREAL = 4;
 inline constexpr std::int32_t TYCHAR = 9;
 
-// Start, arguments, files, stop.
+// Start, arguments, files, stop. The process opens each closed descriptor of the three
+// standard streams on the null device before anything else, so that no file it opens takes a
+// standard stream's place and receives the console or a report.
+void open_standard_streams();
 void f_init();
 void f_setarg(std::int32_t argc, char** argv);
 void f_setsig();
@@ -47,6 +50,9 @@ std::int32_t f_open(const olist* a);
 std::int32_t f_clos(const cllist* a);
 void f_exit();
 [[noreturn]] void s_stop(const char* text, std::int32_t len);
+
+// Refuses an open before anything is opened: the fatal report "open: message", naming the file.
+[[noreturn]] void f__refuse_open(const olist* a, const char* message);
 
 // The fatal report with a message of the layer's own: "context: message", then the state.
 [[noreturn]] void f__fatal_message(const char* context, const char* message);
@@ -57,6 +63,8 @@ void f__warn(const char* line);
 // Formatted transfers: start, one do_fio per item, end.
 std::int32_t s_rsfe(const cilist* a);
 std::int32_t e_rsfe();
+// Whether the last formatted read's record went on past its fields with more than blanks.
+bool f__rest_skipped();
 std::int32_t s_wsfe(const cilist* a);
 std::int32_t e_wsfe();
 std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len);

@@ -18,6 +18,7 @@ std::int32_t f__xargc;
 char** f__xargv;
 
 std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
+bool f__rest_text;
 
 namespace {
 

@@ -71,8 +71,9 @@ TEST(ComponentPass, CountsOfDataRecords) {
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
         {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4,
          "KPTv-N000.txt: 26 samples after row 8 are not converted\n"},
+        // The zeros of the final empty record are no samples.
         {"an empty line after the data", component(5, "A") + "\n", 6,
-         "KPTv-N000.txt: 40 samples after row 8 are not converted\n"},
+         "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
         {"31 records", header_records(31, "A"), 0, none},
         {"32 records", header_records(32, "A"), 0, none},
     };
@@ -176,6 +177,8 @@ TEST(ComponentPass, Capacity) {
         {"4126 records", component(4126, "A"), 4126, lost + left_out},
         {"4128 records", component(4128, "A"), 4128, lost + left_out},
         {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, left_out},
+        {"4125 records and a negative sample beyond",
+         component(4125, "A") + data_record({-1.5, 0, 0, 0, 0, 0, 0, 0}), 4126, lost + left_out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

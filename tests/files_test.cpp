@@ -57,15 +57,6 @@ class OpenClose : public LayerTest {
         return f_clos(&c);
     }
 
-    // One formatted write of a single-precision value on unit 11.
-    static void write_record(float value) {
-        const cilist c{0, 11, 0, "(F7.3)", 0};
-        const std::int32_t one = 1;
-        s_wsfe(&c);
-        do_fio(&one, reinterpret_cast<char*>(&value), 4);
-        e_wsfe();
-    }
-
     // One formatted text read of 80 characters on unit 11.
     static void read_record() {
         const cilist c{0, 11, 0, "(a80)", 0};

@@ -46,6 +46,14 @@ std::string LayerTest::connect(std::int32_t unit, const std::string& content, co
     return path;
 }
 
+void LayerTest::write_record(float value) {
+    const cilist c{0, 11, 0, "(F7.3)", 0};
+    const std::int32_t one = 1;
+    s_wsfe(&c);
+    do_fio(&one, reinterpret_cast<char*>(&value), 4);
+    e_wsfe();
+}
+
 std::string LayerTest::file_content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -20,6 +20,9 @@ class LayerTest : public ::testing::Test {
     // would ("old" or "unknown"); returns the file's path.
     std::string connect(std::int32_t unit, const std::string& content, const char* stat = "old");
 
+    // One formatted write of a single-precision value on unit 11, layout "(F7.3)".
+    static void write_record(float value);
+
     // The file's bytes as they are now on disk.
     static std::string file_content(const std::string& path);
 

@@ -232,4 +232,6 @@ TEST_P(RecordAtBufferEdge, ReachesAFileByteForByte) {
     EXPECT_EQ(file_content(path), text + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, RecordAtBufferEdge, ::testing::Values(1023, 1024, 2047));
+// 399 to 401 are the same edges of the record buffer's first, static area of 400 bytes.
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordAtBufferEdge,
+                         ::testing::Values(399, 400, 401, 1023, 1024, 2047));

@@ -210,6 +210,7 @@ TEST_F(LockedOutput, SecondRunWaitsThenWritesItsWholeTable) {
     release();
     const Outcome outcome = run.finish();
     EXPECT_EQ(outcome.exit_code(), 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "out.csv: waiting for another run to finish writing it\n");
     EXPECT_EQ(dir.read("out.csv"), table_of(3, 1.0));
 }
 
@@ -224,7 +225,7 @@ TEST_F(LockedOutput, SignalWhileWaitingEndsTheRunAtOnce) {
     EXPECT_TRUE(run.ended_within(5000));
     release();
     const Outcome outcome = run.finish();
-    EXPECT_EQ(outcome.err, "Killed\n");
+    EXPECT_EQ(outcome.err, "out.csv: waiting for another run to finish writing it\nKilled\n");
     EXPECT_EQ(outcome.exit_code(), 1);
     EXPECT_EQ(dir.read("out.csv"), before);
 }

@@ -498,7 +498,8 @@ std::set<std::string> files_in(const TempDir& dir) {
 } // namespace
 
 // The output name comes from the first console line: its first 80 characters, blank padded,
-// and an 80-character read needs 80 characters or a line end.
+// and an 80-character read needs 80 characters or a line end. Blanks after them change nothing
+// (a longer name is refused: OutputTable.LongerThanEightyCharactersIsRefused).
 TEST(ConsoleName, ReadFromTheFirstLine) {
     std::string long_name;
     for (int k = 0; k < 100; ++k)
@@ -508,8 +509,9 @@ TEST(ConsoleName, ReadFromTheFirstLine) {
         std::string name; // empty: the console input ends inside the name
     } cases[] = {
         {"out.csv\nsecond.csv\nthird.csv\n", "out.csv"},
-        {long_name + "\n", long_name.substr(0, 80)},
-        {long_name.substr(0, 85), long_name.substr(0, 80)},
+        {long_name.substr(0, 80) + "     \n", long_name.substr(0, 80)},
+        {long_name.substr(0, 80) + "  \r\n", long_name.substr(0, 80)},
+        {long_name.substr(0, 80) + "   ", long_name.substr(0, 80)},
         {long_name.substr(0, 80), long_name.substr(0, 80)},
         {"", ""},
         {"out.csv", ""},
@@ -661,8 +663,10 @@ class DataLoop : public LayerTest {
 float DataLoop::samples[CAPACITY];
 
 // The highest position stored counts every field read: the zeros of a short record, and the
-// fields of a record cut by the end of the file.
+// fields of a record cut by the end of the file; but not a last record of zeros only, such as
+// the final empty record.
 TEST_F(DataLoop, CountsRecordsAndTheLastPositionStored) {
+    const std::string zero_record = "    0.0000       0.0      -0.0         0";
     const struct {
         std::string file;
         std::int32_t i, in, last;
@@ -672,7 +676,10 @@ TEST_F(DataLoop, CountsRecordsAndTheLastPositionStored) {
         {whole_record + "\n" + whole_record, 1, 9, 16},
         {whole_record + "\n" + "    1.0000\n", 2, 17, 16},
         {whole_record + "\n" + "    1.0000    2.0000", 1, 9, 10},
-        {whole_record + "\n\n", 2, 17, 16},
+        {whole_record + "\n\n", 2, 17, 8},
+        {whole_record + "\n\n\n", 3, 25, 16},
+        {whole_record + "\n" + zero_record + "\n", 2, 17, 8},
+        {whole_record + "\n" + "    0.0000", 1, 9, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("file \"" + c.file + "\"");

@@ -42,6 +42,7 @@ void reset_layer() {
     f__fmtlen = 0;
     f__reading = f__sequential = f__formatted = f__external = 0;
     f__recpos = f__cplus = 0;
+    f__rest_text = false;
     if (f__buf != first_buf) std::free(f__buf);
     f__buf = first_buf;
     f__buflen = first_buflen;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,9 @@ bool Outcome::exited() const {
 int Outcome::exit_code() const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+bool Outcome::core_dumped() const {
+    return WIFSIGNALED(status) && WCOREDUMP(status);
+}
 int Outcome::signal() const {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
@@ -74,17 +78,30 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         close(to_child[1]);
         const int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
+        const int c = options.console_file.empty()
+                          ? o
+                          : open(options.console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(c, 1);
         dup2(options.combined ? o : e, 2);
         if (options.time_limit) alarm(options.time_limit);
         close(o);
         close(e);
+        if (c != o) close(c);
+        for (int fd : options.closed)
+            close(fd);
+        if (options.core_files) {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_CORE, &unlimited);
+        }
         std::signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(CDMG2CSV_BIN)};
+        std::vector<char*> argv;
+        for (const std::string& w : options.wrapper)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(const_cast<char*>(CDMG2CSV_BIN));
         for (const std::string& a : options.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(CDMG2CSV_BIN, argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(to_child[0]);

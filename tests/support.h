@@ -34,15 +34,20 @@ struct Outcome {
     bool exited() const;
     int exit_code() const;
     int signal() const; // 0 when the process exited
+    bool core_dumped() const;
 };
 
 struct RunOptions {
     std::vector<std::string> args;
-    bool ignore_sigint = false; // start the process with SIGINT ignored
-    int send_signal = 0;        // signal sent while the process waits for its console input
-    int second_signal = 0;      // sent after the first, when the first was ignored
-    bool combined = false;      // the error stream goes into the console's file, as 2>&1
-    unsigned time_limit = 0;    // seconds after which SIGALRM ends a run that hangs
+    bool ignore_sigint = false;       // start the process with SIGINT ignored
+    int send_signal = 0;              // signal sent while the process waits for its console input
+    int second_signal = 0;            // sent after the first, when the first was ignored
+    bool combined = false;            // the error stream goes into the console's file, as 2>&1
+    unsigned time_limit = 0;          // seconds after which SIGALRM ends a run that hangs
+    std::vector<int> closed;          // standard descriptors the process starts without
+    std::string console_file;         // the console output goes there instead of into `out`
+    std::vector<std::string> wrapper; // a command that runs the converter, such as strace
+    bool core_files = false;          // no limit on the size of a core file, as ulimit -c unlimited
 };
 
 // Runs the converter in `dir` with `input` as its console input.

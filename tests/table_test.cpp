@@ -200,7 +200,7 @@ TEST_F(OutputTable, IsNamedByTheFirstEightyCharactersLessTrailingBlanks) {
         std::string name;
     } cases[] = {
         {eighty, eighty},
-        {eighty + "-cut.csv", eighty},
+        {eighty + "    ", eighty},
         {"   leading blanks.csv", "   leading blanks.csv"},
         {"embedded  blanks in it.csv", "embedded  blanks in it.csv"},
         {"trailing.csv      ", "trailing.csv"},
@@ -213,16 +213,12 @@ TEST_F(OutputTable, IsNamedByTheFirstEightyCharactersLessTrailingBlanks) {
         EXPECT_EQ(run.exit_code(), 0) << c.line;
         ASSERT_TRUE(fresh.exists(c.name)) << c.line;
         EXPECT_EQ(fresh.read(c.name), expected_table(records)) << c.line;
-        if (c.line.size() > 80) {
-            EXPECT_FALSE(fresh.exists(c.line)) << c.line;
-        }
     }
 }
 
 TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
     const Records records{2, 2, 2};
-    for (const std::string& line :
-         {std::string(""), std::string(6, ' '), std::string(80, ' ') + "past.csv"}) {
+    for (const std::string& line : {std::string(""), std::string(6, ' '), std::string(120, ' ')}) {
         write_records(records);
         const Outcome run = run_converter(dir, line + "\n");
         expect_fatal(run, records,
@@ -230,7 +226,45 @@ TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
                      "apparent state: unit 11 named \n"
                      "lately reading sequential formatted external IO\n");
     }
-    EXPECT_FALSE(dir.exists("past.csv"));
+}
+
+// Cut to its first 80 characters, a longer name would be another file's name, and two runs would
+// write one table over the other: such a line is refused before anything is opened.
+TEST_F(OutputTable, LongerThanEightyCharactersIsRefused) {
+    const Records records{2, 2, 2};
+    const std::string eighty = std::string(76, 'n') + ".csv";
+    const struct {
+        std::string line;
+        std::string name;
+    } cases[] = {
+        {eighty + "-2.csv\n", eighty},
+        {eighty + "x", eighty},
+        {eighty + "     x  \n", eighty},
+        {eighty + "\rx\n", eighty},
+        {std::string(80, ' ') + "past.csv\n", ""},
+        {"KPTv-UP.txt" + std::string(69, ' ') + "more\n", "KPTv-UP.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TempDir fresh;
+        write_components(fresh, component_file(0, 2), component_file(1, 2), component_file(2, 2));
+        fresh.write(eighty, "an earlier table\n");
+        const Outcome run = run_converter(fresh, c.line);
+        EXPECT_EQ(run.signal(), SIGABRT);
+        EXPECT_EQ(run.out, console(records));
+        EXPECT_EQ(run.err, lost(records) +
+                               "open: output name longer than 80 characters\n"
+                               "apparent state: unit 11 named " +
+                               c.name +
+                               "\n"
+                               "lately reading sequential formatted external IO\n");
+        EXPECT_EQ(fresh.read(eighty), "an earlier table\n");
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(fresh.read(component_names[k]), component_file(k, 2));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fresh.path()),
+                                std::filesystem::directory_iterator()),
+                  4);
+    }
 }
 
 TEST_F(OutputTable, CannotBeCreatedInAFolderThatDoesNotExist) {

@@ -54,15 +54,18 @@ TEST(Transcript, CompleteRunExitsWithZeroAndWritesNothingToTheErrorStream) {
                                         81, 81, 16, 9,  81, 81, 16, 9,  0,  49}));
 }
 
+// Only a first argument of --help, -h or --version is an option; the rest are ignored.
 TEST(Transcript, ArgumentsAreIgnored) {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {}, {"out.csv"}, {"-h", "--version"}, {"KPTv-N000.txt", "x", ""}};
+        {}, {"out.csv"}, {"-x", "--verbose", "--help", "-h"}, {"KPTv-N000.txt", "x", ""}};
     std::vector<Outcome> runs;
     std::vector<std::string> tables;
     for (const auto& args : argument_lists) {
         TempDir dir;
         write_components(dir, component(5, "A"), component(6, "B"), component(7, "C"));
-        runs.push_back(run_converter(dir, "table.csv\n", RunOptions{args}));
+        RunOptions options;
+        options.args = args;
+        runs.push_back(run_converter(dir, "table.csv\n", options));
         tables.push_back(dir.read("table.csv"));
     }
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -75,3 +78,51 @@ TEST(Transcript, ArgumentsAreIgnored) {
 }
 
 } // namespace
+
+// The options answer on the console and open nothing: in an empty folder they succeed.
+TEST(Options, HelpAndVersionOpenNothing) {
+    const std::string usage =
+        "Usage: cdmg2csv [--help | --version]\n"
+        "Converts one three-component CDMG-type strong-motion acceleration record into one CSV\n"
+        "table. Reads KPTv-N000.txt, KPTv-N270.txt and KPTv-UP.txt in the current folder, asks\n"
+        "for the name of the output file (one console line, at most 80 characters), and writes\n"
+        "one row per sample: the time at 0.005 s and the three accelerations, three decimals\n"
+        "each. Every other argument is ignored.\n"
+        "Manual: man cdmg2csv (man -l man/cdmg2csv.1 in the source tree). Many records at once\n"
+        "and plots: tools/convert-records and tools/plot-table in the source tree.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, usage},
+        {{"-h", "out.csv"}, usage},
+        {{"--version"}, "cdmg2csv 1.0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TempDir dir;
+        RunOptions options;
+        options.args = c.args;
+        const Outcome run = run_converter(dir, "out.csv\n", options);
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  0);
+    }
+}
+
+// A fatal report says what failed: the abnormal end leaves no core file, whatever the limit.
+TEST(Options, FatalReportLeavesNoCoreFile) {
+    TempDir dir;
+    RunOptions options;
+    options.core_files = true;
+    const Outcome run = run_converter(dir, "out.csv\n", options);
+    EXPECT_EQ(run.signal(), SIGABRT);
+    EXPECT_FALSE(run.core_dumped());
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string("open: ") + std::strerror(ENOENT));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              0);
+}

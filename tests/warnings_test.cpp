@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,47 @@ TEST(UnconvertedSamples, OneLineForEachComponentInOrder) {
     }
 }
 
+// The final empty record that ends a component reads as eight zeros, which are no samples: on a
+// record of 500 data records, a component one or two records shorter lacks samples for the last
+// rows, and a third file of the empty record alone leaves every sample of the others out.
+TEST(UnconvertedSamples, FinalEmptyRecordIsNoSamples) {
+    const std::string full = component(500, "C") + "\n";
+    const struct {
+        const char* shape;
+        std::string n000, up;
+        std::vector<int> counted;
+        std::string err;
+    } cases[] = {
+        {"one data record shorter",
+         component(499, "A") + "\n",
+         full,
+         {500, 501, 501},
+         "KPTv-N000.txt: no samples for rows 3993 to 4000; they show 0.000\n"},
+        {"two data records shorter",
+         component(498, "A") + "\n",
+         full,
+         {499, 501, 501},
+         "KPTv-N000.txt: no samples for rows 3985 to 4000; they show 0.000\n"},
+        {"the same length", component(500, "A") + "\n", full, {501, 501, 501}, ""},
+        {"a third file of the empty record only",
+         component(500, "A") + "\n",
+         header_records(32, "C") + "\n",
+         {501, 501, 1},
+         "KPTv-N000.txt: 4000 samples after row 0 are not converted\n"
+         "KPTv-N270.txt: 4000 samples after row 0 are not converted\n"
+         "out.csv: the table has no rows; nothing was written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        TempDir dir;
+        write_components(dir, c.n000, component(500, "B") + "\n", c.up);
+        const Outcome run = run_converter(dir, "out.csv\n");
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, transcript_of(c.counted));
+    }
+}
+
 // No rows: a sample of the third file at position 1 and the first file's eight are left out,
 // and after the close the error stream says that nothing was written.
 TEST(UnconvertedSamples, TableWithoutRows) {
@@ -147,8 +190,42 @@ TEST(CombinedLog, EachLineWhereItHappened) {
     EXPECT_EQ(run.exit_code(), 0);
     const std::string all = transcript_of({4, 4, 1});
     EXPECT_EQ(run.out, all.substr(0, all.size() - output_prompt.size()) +
-                           "KPTv-N000.txt: 32 samples after row 0 are not converted\n"
-                           "KPTv-N270.txt: 32 samples after row 0 are not converted\n"
+                           "KPTv-N000.txt: 24 samples after row 0 are not converted\n"
+                           "KPTv-N270.txt: 24 samples after row 0 are not converted\n"
                            "KPTv-UP.txt: 8 samples after row 0 are not converted\n" +
                            output_prompt + "out.csv: the table has no rows; nothing was written\n");
+}
+
+// The console so far is written out before a fatal report and before a signal's line, so that a
+// log of both streams shows the report or the line after the last console line.
+TEST(CombinedLog, ReportAndSignalLineFollowTheConsoleSoFar) {
+    const std::string whole = transcript_of({4, 4, 4});
+    const std::string first_pass = whole.substr(0, whole.find(" B header record 6"));
+    const struct {
+        const char* what;
+        bool second_file;
+        int signal;
+        std::string log;
+    } cases[] = {
+        {"a missing component", false, 0,
+         first_pass + "open: " + std::strerror(ENOENT) +
+             "\n"
+             "apparent state: unit 11 named KPTv-N270.txt\n"
+             "last format: list io\n"
+             "lately writing sequential formatted external IO\n"},
+        {"an interrupt at the prompt", true, SIGINT, whole + "Interrupt\n"},
+        {"a termination at the prompt", true, SIGTERM, whole + "Killed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("KPTv-N000.txt", component(3, "A") + "\n");
+        if (c.second_file) dir.write("KPTv-N270.txt", component(3, "B") + "\n");
+        dir.write("KPTv-UP.txt", component(3, "C") + "\n");
+        RunOptions options;
+        options.combined = true;
+        options.send_signal = c.signal;
+        const Outcome run = run_converter(dir, "", options);
+        EXPECT_EQ(run.out, c.log);
+    }
 }

@@ -1,0 +1,128 @@
+// The fatal report, through which every part of the layer ends the process: the layer's own
+// messages, the message line, the state of the layer; and the lines that the error stream
+// carries while a run goes on.
+#include "fio.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const F_err[] = {
+    "error in format",                        // 100
+    "illegal unit number",                    // 101
+    "formatted io not allowed",               // 102
+    "unformatted io not allowed",             // 103
+    "direct io not allowed",                  // 104
+    "sequential io not allowed",              // 105
+    "can't backspace file",                   // 106
+    "null file name",                         // 107
+    "can't stat file",                        // 108
+    "unit not connected",                     // 109
+    "off end of record",                      // 110
+    "truncation failed in endfile",           // 111
+    "incomprehensible list input",            // 112
+    "out of free space",                      // 113
+    "unit not connected",                     // 114
+    "read unexpected character",              // 115
+    "bad logical input field",                // 116
+    "bad variable type",                      // 117
+    "bad namelist name",                      // 118
+    "variable not in namelist",               // 119
+    "no end record",                          // 120
+    "variable count incorrect",               // 121
+    "subscript for scalar variable",          // 122
+    "invalid array section",                  // 123
+    "substring out of bounds",                // 124
+    "subscript out of bounds",                // 125
+    "can't read file",                        // 126
+    "can't write file",                       // 127
+    "'new' file exists",                      // 128
+    "can't append to file",                   // 129
+    "non-positive record number",             // 130
+    "I/O started while already doing I/O",    // 131
+    "Temporary file name (TMPDIR?) too long", // 132
+};
+static constexpr std::int32_t MAXERR = 132;
+
+int fatal_called;
+
+// Console output so far goes out before any line on the error stream, so that one log of both
+// streams shows each line where it happened.
+void f__flush_console() {
+    if (std::FILE* console = f__units[6].stream) std::fflush(console);
+}
+
+void f__warn(const char* line) {
+    stream_step step;
+    f__flush_console();
+    std::fprintf(stderr, "%s\n", line);
+}
+
+namespace {
+
+// The fatal report after its message line: the state lines, then the abnormal end.
+[[noreturn]] void report_state_and_die() {
+    if (fatal_called) {
+        std::fputs("(fatal error routine already called; aborting)", stderr);
+        f__stream_steps = 0; // the abort's own handler ends the process, with its line
+        forbid_core_file();
+        std::abort();
+    }
+    fatal_called = 1;
+    if (f__init & STARTED) {
+        if (f__curunit) {
+            std::fprintf(stderr, "apparent state: unit %d ",
+                         static_cast<int>(f__curunit - f__units));
+            if (f__curunit->name)
+                std::fprintf(stderr, "named %s\n", f__curunit->name);
+            else
+                std::fputs("(unnamed)\n", stderr);
+        } else {
+            std::fputs("apparent state: internal I/O\n", stderr);
+        }
+        if (f__fmtbuf)
+            std::fprintf(stderr, "last format: %.*s\n", static_cast<int>(f__fmtlen), f__fmtbuf);
+        std::fprintf(stderr, "lately %s %s %s %s", f__reading ? "reading" : "writing",
+                     f__sequential ? "sequential" : "direct",
+                     f__formatted ? "formatted" : "unformatted",
+                     f__external ? "external" : "internal");
+    }
+    f__init &= ~IN_PROGRESS;
+    // The report says what failed; a core file would only fill the user's folder.
+    forbid_core_file();
+    sig_die(" IO", 1);
+}
+
+} // namespace
+
+void f__fatal(std::int32_t n, const char* context) {
+    begin_ending();
+    if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
+    f__flush_console();
+    if (n >= 0 && n < 100) {
+        errno = n;
+        std::perror(context);
+    } else if (n == -1) {
+        std::fprintf(stderr, "%s: end of file\n", context);
+    } else {
+        std::fprintf(stderr, "%s: illegal error number %d\n", context, static_cast<int>(n));
+    }
+    report_state_and_die();
+}
+
+// Some systems' error numbers reach 100 and more (a disk quota, a stale network file), where
+// the layer's own messages are numbered: those are reported with the system's message, never
+// with the layer's message of that number.
+void f__fatal_sys(std::int32_t n, const char* context) {
+    if (n >= 100) f__fatal_message(context, std::strerror(n));
+    f__fatal(n, context);
+}
+
+void f__fatal_message(const char* context, const char* message) {
+    begin_ending();
+    f__flush_console();
+    std::fprintf(stderr, "%s: %s\n", context, message);
+    report_state_and_die();
+}
