@@ -6,7 +6,12 @@
 inline constexpr std::int32_t CAPACITY = 33000; // samples per component
 inline constexpr std::int32_t NAME_LEN = 80;
 
+// The run: the conversion over sample arrays of its own, then the stop.
 void MAIN__();
+
+// The conversion from the banner to the table, over three sample arrays of CAPACITY values
+// that are all zero at the start; the table's row count.
+std::int32_t convert_record(float* x, float* y, float* z);
 
 // Sample positions are 32-bit: record i (from 0) fills positions up to 8 * i + 8, so a
 // component holds at most this many data records.

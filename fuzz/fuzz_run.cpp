@@ -8,11 +8,12 @@
 // files and tables larger than a stream buffer (64 KiB), with prefixes of any length before the
 // repeated records.
 //
-// The run is the sequence of MAIN__ with sample arrays that start at zero for every input: the
-// banner, the three component passes, the "(a80)" console read of the output name, the table
-// under that name, then the closing of the units that the stop's exit runs. The table stops at
-// 4096 rows, past two stream buffers: a data record can be a lone line end, so a few bytes can
-// ask for 33000 rows, and the fuzzer's time is better spent on other inputs than on more rows.
+// The run is the one MAIN__ runs (convert_record), with sample arrays that start at zero for
+// every input: the banner, the three component passes, the "(a80)" console read of the output
+// name, the table under that name; then the closing of the units that the stop's exit runs. The
+// table stops at 4096 rows, past two stream buffers (the link wraps write_table): a data record
+// can be a lone line end, so a few bytes can ask for 33000 rows, and the fuzzer's time is better
+// spent on other inputs than on more rows.
 // The run works in the scratch folder, and the output name cannot leave it: a '/' in the
 // console bytes reads as '_', and a name of dots only (a folder) starts with '_' instead.
 //
@@ -102,54 +103,13 @@ run_input split(std::string_view data) {
     return in;
 }
 
-void name_field(const std::string& name, char* field) {
-    std::memset(field, ' ', NAME_LEN);
-    std::memcpy(field, name.data(), name.size());
-}
-
-// One console line of the dialogue; the real is the assumed interval.
-void say(std::string_view text, const float* real = nullptr) {
-    static const cilist console_out{0, 6, 0, nullptr, 0};
-    s_wsle(&console_out);
-    if (!text.empty()) put_text(text.data(), static_cast<std::int32_t>(text.size()));
-    if (real) put_real(*real);
-    e_wsle();
-}
-
-// MAIN__ from the banner to the stop, and the closing at exit after it.
-std::int32_t convert_record() {
+// The whole run as MAIN__ makes it, over sample arrays that start at zero for every input, then
+// the closing of the units that the stop's exit runs.
+std::int32_t run_to_the_stop() {
     static float x[CAPACITY], y[CAPACITY], z[CAPACITY];
     for (float* a : {x, y, z})
         std::fill_n(a, CAPACITY, 0.0f);
-    char infile1[NAME_LEN], infile2[NAME_LEN], infile3[NAME_LEN];
-    name_field(COMPONENTS[0], infile1);
-    name_field(COMPONENTS[1], infile2);
-    name_field(COMPONENTS[2], infile3);
-    const float dt = 0.005f;
-    say("Program for Reading CDMG-TYpe Strong Motion Data");
-    say("");
-    say("Enter 1st File Name of 3 Components");
-    say("Enter 2nd File Name of 3 Components");
-    say("Enter 3rd File Name of 3 Components");
-    say(" assumed dt =", &dt);
-
-    const component_counts n000 = read_component(infile1, x);
-    const component_counts n270 = read_component(infile2, y);
-    const component_counts up = read_component(infile3, z);
-    const std::int32_t nt = up.nt;
-    warn_unconverted(infile1, x, n000.last, nt);
-    warn_unconverted(infile2, y, n270.last, nt);
-    warn_unconverted(infile3, z, up.last, nt);
-    say("");
-    say("Enter Output Acceleration File Name (CSV format)");
-
-    static const cilist console_in{0, 5, 0, "(a80)", 0};
-    static const std::int32_t one = 1;
-    s_rsfe(&console_in);
-    do_fio(&one, infile1, NAME_LEN);
-    e_rsfe();
-
-    write_table(infile1, std::min(nt, MAX_ROWS), dt, x, y, z);
+    const std::int32_t nt = convert_record(x, y, z);
     f_exit();
     return nt;
 }
@@ -219,6 +179,15 @@ void clear_scratch() {
 
 } // namespace
 
+// The table that the run writes, cut short at MAX_ROWS; the link puts it in place of every
+// call of write_table.
+extern "C" void __real__Z11write_tablePcifPfS0_S0_(char* name, std::int32_t nt, float dt, float* x,
+                                                   float* y, float* z);
+extern "C" void __wrap__Z11write_tablePcifPfS0_S0_(char* name, std::int32_t nt, float dt, float* x,
+                                                   float* y, float* z) {
+    __real__Z11write_tablePcifPfS0_S0_(name, std::min(nt, MAX_ROWS), dt, x, y, z);
+}
+
 // The stand-in for abort that the link puts in place of every call: during a run the
 // abnormal end is thrown to the entry; elsewhere the process aborts.
 extern "C" [[noreturn]] void __real_abort();
@@ -244,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::int32_t> nt;
     in_run = true;
     try {
-        nt = convert_record();
+        nt = run_to_the_stop();
     } catch (const abnormal_end&) {
     }
     in_run = false;

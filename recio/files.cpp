@@ -191,14 +191,12 @@ std::int32_t f_open(const olist* a) {
         if (std::int32_t n = f_clos(&close_first)) return n;
     }
     b->reclen = a->recl;
-    b->blank_zero = first_letter_is(a->blank, 'z');
     b->formatted = a->form ? first_letter_is(a->form, 'f') : a->recl <= 0;
 
     char name[NAME_MAX_LEN];
     g_char(a->file, a->filelen, name);
     if (!*name) return open_failed(a, b, name, 107);
 
-    b->scratch = 0;
     b->at_end = 0;
     b->wrote = 0;
     b->stream = nullptr;

@@ -12,18 +12,16 @@
 
 // One connection of the unit table.
 struct unit_rec {
-    std::FILE* stream;       // null: not connected
-    char* name;              // trimmed file name; null for the preconnected units
-    std::int32_t reclen;     // 0: sequential
-    std::int32_t seekable;   // 1 unless the stream is a terminal
-    std::int32_t formatted;  // 1: text connection
-    std::int32_t rw;         // 1 reading, 2 writing, 3 both
-    std::int32_t blank_zero; // 1: blanks in numeric input count as zeros
-    std::int32_t at_end;     // the end of the file has been met
-    std::int32_t wrote;      // the last operation was a write
-    std::int32_t scratch;    // delete the file at close
-    char* buffer;            // the stream's buffer, owned by the record; null for the console
-    int lost_errno;          // why the first record that no statement reported was refused
+    std::FILE* stream;      // null: not connected
+    char* name;             // trimmed file name; null for the preconnected units
+    std::int32_t reclen;    // 0: sequential
+    std::int32_t seekable;  // 1 unless the stream is a terminal
+    std::int32_t formatted; // 1: text connection
+    std::int32_t rw;        // 1 reading, 2 writing, 3 both
+    std::int32_t at_end;    // the end of the file has been met
+    std::int32_t wrote;     // the last operation was a write
+    char* buffer;           // the stream's buffer, owned by the record; null for the console
+    int lost_errno;         // why the first record that no statement reported was refused
 };
 
 inline constexpr int MXUNIT = 100;
@@ -42,8 +40,6 @@ extern std::int32_t f__fmtlen;
 extern std::int32_t f__reading, f__sequential, f__formatted, f__external;
 // The files opened with status "old": no open for writing may reach them.
 extern std::vector<file_identity> f__old_files;
-extern std::int32_t f__xargc;
-extern char** f__xargv;
 
 // Record state shared by formatted input, formatted output and list output.
 extern std::int32_t f__recpos, f__cplus;

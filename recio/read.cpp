@@ -480,7 +480,6 @@ std::int32_t s_rsfe(const cilist* a) {
     f__doned = rd_ned;
     f__doend = x_endp;
     f__dorevert = xrd_SL; // a reverting walk passes to the next record
-    f__cplus = 0;
     if (f__curunit->wrote && f__nowreading(f__curunit)) return err__fl(a->err, errno, "read start");
     // The start does not look at the stream: a stream at its end passes, and the first
     // column fetch finds the end.

@@ -14,10 +14,8 @@ const char* f__fmtbuf;
 std::int32_t f__fmtlen;
 std::int32_t f__reading, f__sequential, f__formatted, f__external;
 std::vector<file_identity> f__old_files;
-std::int32_t f__xargc;
-char** f__xargv;
 
-std::int32_t f__recpos, f__cursor, f__hiwater, f__cplus;
+std::int32_t f__recpos, f__cplus;
 bool f__rest_text;
 
 namespace {
@@ -43,10 +41,9 @@ void f_init() {
     preconnect(6, stdout, 1);
 }
 
-void f_setarg(std::int32_t argc, char** argv) {
-    f__xargc = argc;
-    f__xargv = argv;
-}
+// The layer's entry for the command line. The conversion takes no arguments and nothing of the
+// layer reads them, so nothing is kept.
+void f_setarg(std::int32_t /*argc*/, char** /*argv*/) {}
 
 // With the flag clear the failure is fatal; otherwise the statement ends and hands it back.
 std::int32_t err__fl(std::int32_t flag, std::int32_t n, const char* context) {

@@ -36,11 +36,12 @@ Outcome run_with_first(const std::string& first) {
     return run_converter(dir, "out.csv\n");
 }
 
-// The transcript of a complete run whose first component counted `records` data records.
-std::string transcript_with_first(int records, const std::string& tag = "A") {
-    return transcript({tag + " header record 6", "B header record 6", "C header record 6"},
-                      {tag + " header record 31", "B header record 31", "C header record 31"},
-                      {records, 2, 2});
+// The transcript of a complete run whose first component's pass gave `first`; the two files
+// after it count two data records each.
+std::string transcript_with_first(const PassCounts& first) {
+    return transcript({"A header record 6", "B header record 6", "C header record 6"},
+                      {"A header record 31", "B header record 31", "C header record 31"},
+                      {first, {2, 17, 8}, {2, 17, 8}});
 }
 
 // The two files after the first hold two complete data records: the table's 8 rows leave out
@@ -60,22 +61,32 @@ TEST(ComponentPass, CountsOfDataRecords) {
     const struct {
         const char* shape;
         std::string file;
-        int counted;
+        PassCounts counted;
         std::string err; // the first file's line
     } cases[] = {
-        {"five records and a final line end", component(5, "A"), 5,
+        {"five records and a final line end",
+         component(5, "A"),
+         {5, 41, 32},
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
-        {"no final line end", without_last_line_end(component(5, "A")), 4,
+        {"no final line end",
+         without_last_line_end(component(5, "A")),
+         {4, 33, 24},
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
-        {"short last record with its line end", component(4, "A") + "    1.0000    2.0000\n", 5,
+        {"short last record with its line end",
+         component(4, "A") + "    1.0000    2.0000\n",
+         {5, 41, 32},
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
-        {"short last record without line end", component(4, "A") + "    1.0000    2.0000", 4,
+        {"short last record without line end",
+         component(4, "A") + "    1.0000    2.0000",
+         {4, 33, 24},
          "KPTv-N000.txt: 26 samples after row 8 are not converted\n"},
         // The zeros of the final empty record are no samples.
-        {"an empty line after the data", component(5, "A") + "\n", 6,
+        {"an empty line after the data",
+         component(5, "A") + "\n",
+         {6, 49, 40},
          "KPTv-N000.txt: 32 samples after row 8 are not converted\n"},
-        {"31 records", header_records(31, "A"), 0, none},
-        {"32 records", header_records(32, "A"), 0, none},
+        {"31 records", header_records(31, "A"), {0, 1, -8}, none},
+        {"32 records", header_records(32, "A"), {0, 1, -8}, none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -113,7 +124,7 @@ TEST(ComponentPass, EchoesRecordsSixAndThirtyOneAsEightyCharacters) {
         EXPECT_EQ(run.out,
                   transcript({six, "B header record 6", "C header record 6"},
                              {c.record31.substr(0, 80), "B header record 31", "C header record 31"},
-                             {3, 2, 2}));
+                             {{3, 25, 16}, {2, 17, 8}, {2, 17, 8}}));
     }
 }
 
@@ -141,7 +152,7 @@ TEST(ComponentPass, FileEndingInsideItsHeader) {
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.err,
               "KPTv-N000.txt: no samples for rows 1 to 8; they show 0.000\n" + others_lost);
-    EXPECT_EQ(run.out, transcript_with_first(0));
+    EXPECT_EQ(run.out, transcript_with_first({0, 1, -8}));
 }
 
 TEST(ComponentPass, FieldThatIsNotANumberIsFatal) {
@@ -170,15 +181,23 @@ TEST(ComponentPass, Capacity) {
     const struct {
         const char* shape;
         std::string file;
-        int counted;
+        PassCounts counted;
         std::string err;
     } cases[] = {
-        {"4125 records and an empty line", component(4125, "A") + "\n", 4126, left_out},
-        {"4126 records", component(4126, "A"), 4126, lost + left_out},
-        {"4128 records", component(4128, "A"), 4128, lost + left_out},
-        {"4125 records and two of zeros", component(4125, "A") + zeros + zeros, 4127, left_out},
+        {"4125 records and an empty line",
+         component(4125, "A") + "\n",
+         {4126, 33009, 33000},
+         left_out},
+        {"4126 records", component(4126, "A"), {4126, 33009, 33000}, lost + left_out},
+        {"4128 records", component(4128, "A"), {4128, 33025, 33000}, lost + left_out},
+        {"4125 records and two of zeros",
+         component(4125, "A") + zeros + zeros,
+         {4127, 33017, 33000},
+         left_out},
         {"4125 records and a negative sample beyond",
-         component(4125, "A") + data_record({-1.5, 0, 0, 0, 0, 0, 0, 0}), 4126, lost + left_out},
+         component(4125, "A") + data_record({-1.5, 0, 0, 0, 0, 0, 0, 0}),
+         {4126, 33009, 33000},
+         lost + left_out},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -264,7 +283,9 @@ TEST(ConsoleTranscript, LinesOneToTwenty) {
     write_components(dir, component(1000, "North"), component(1000, "East"), component(1000, "Up"));
     const Outcome run = run_converter(dir, "out.csv\n");
     ASSERT_EQ(run.exit_code(), 0) << run.err;
-    EXPECT_EQ(run.err, unconverted({1000, 1000, 1000}));
+    EXPECT_EQ(run.err, "KPTv-N000.txt: 8 samples after row 7992 are not converted\n"
+                       "KPTv-N270.txt: 8 samples after row 7992 are not converted\n"
+                       "KPTv-UP.txt: 8 samples after row 7992 are not converted\n");
     const struct {
         std::string line;
         std::size_t length;

@@ -44,12 +44,6 @@ Ending run_in_child(const std::function<void()>& body) {
     return ending;
 }
 
-std::string blank_padded(const std::string& name) {
-    std::string field = name;
-    field.resize(80, ' ');
-    return field;
-}
-
 class FatalReport : public LayerTest {};
 
 // ---- The message line ------------------------------------------------------------------------

@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string blank_padded(const std::string& name, std::size_t len = 80) {
-    std::string field = name;
-    field.resize(len, ' ');
-    return field;
-}
-
 // Runs each test inside a folder of its own, so that relative names (leading blanks
 // included) land there and nowhere else.
 class OpenClose : public LayerTest {

@@ -1,120 +1,197 @@
-// Layout texts: what the compiler makes of them and how a statement's items walk through them.
+// Layout texts: which ones a statement takes and which it refuses, and how its items walk
+// through them, seen in the records the statements read and write and in the reports.
 #include "layer.h"
+#include "support.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char row_layout[] = "(F7.3,3(\x02,\x02,F10.3))";
+const std::int32_t one = 1;
 
-// One expected operation; the parameters that an operation does not use are not compared.
-struct Op {
-    std::int32_t code;
-    std::int32_t p1 = 0;
-    std::int32_t p2 = 0;
-    int literal_at = -1; // index of the literal's opening delimiter in the layout text
+class Layout : public LayerTest {
+  protected:
+    // One write statement of `items` through `layout` on a file of its own; the file it leaves.
+    std::string write_record(const char* layout, std::vector<float> items) {
+        const std::string path = connect(11, "", "unknown");
+        const cilist c{0, 11, 0, layout, 0};
+        EXPECT_EQ(s_wsfe(&c), 0);
+        for (float& item : items)
+            EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 0);
+        EXPECT_EQ(e_wsfe(), 0);
+        close_unit();
+        return file_content(path);
+    }
+
+    // One read statement of `count` items of `len` bytes through `layout` from a file holding
+    // `content`; the items' bytes one after another.
+    std::string read_items(const char* layout, const std::string& content, int count,
+                           std::int32_t len) {
+        connect(11, content);
+        const cilist c{1, 11, 1, layout, 0};
+        std::string items(static_cast<std::size_t>(count * len), '?');
+        EXPECT_EQ(s_rsfe(&c), 0);
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ(do_fio(&one, items.data() + k * len, len), 0) << "item " << k + 1;
+        EXPECT_EQ(e_rsfe(), 0);
+        close_unit();
+        return items;
+    }
+
+    std::vector<float> read_reals(const char* layout, const std::string& content, int count) {
+        const std::string bytes = read_items(layout, content, count, sizeof(float));
+        std::vector<float> values(static_cast<std::size_t>(count));
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        return values;
+    }
+
+    static void close_unit() {
+        const cllist close{0, 11, nullptr};
+        f_clos(&close);
+    }
 };
 
-// The same operations with the literal found elsewhere in the text.
-std::vector<Op> with_literal_at(std::vector<Op> ops, int at) {
-    for (Op& op : ops)
-        if (op.code == op_literal) op.literal_at = at;
-    return ops;
-}
+class LayoutCompiler : public Layout {};
 
-struct Compiled {
-    const char* text;
-    std::vector<Op> ops;
-    std::int32_t reversion;
-    std::int32_t length;
-};
-
-const std::vector<Op> a80{{op_group_open, 0}, {op_repeat, 1}, {op_text, 80}, {op_layout_end, 0}};
-const std::vector<Op> e10{
-    {op_group_open, 0}, {op_repeat, 8}, {op_exponent, 10, 4}, {op_layout_end, 0}};
-const std::vector<Op> row{
-    {op_group_open, 0},    {op_repeat, 1}, {op_fixed, 7, 3},  {op_repeat, 3},   {op_group_open, 3},
-    {op_literal, 0, 0, 8}, {op_repeat, 1}, {op_fixed, 10, 3}, {op_group_close}, {op_layout_end, 3}};
-
-const Compiled compiled[] = {
-    {"(a80)", a80, 0, 5},
-    {"(8E10.4)", e10, 0, 8},
-    {row_layout, row, 3, 19},
-    {"(F7.3,3(',',F10.3))", row, 3, 19},
-    {"(F7.3,3(\",\",F10.3))", row, 3, 19},
+// One text field of 80 columns: a record's first 80 characters, blank padded, and a second item
+// from the next record.
+TEST_F(LayoutCompiler, TextLayoutsTakeEightyColumnsOfARecord) {
+    const std::string eighty = "0123456789abcdefghijklmnopqrstuvwxyz" + std::string(44, '-');
     // Blanks between items and inside numbers do not count; nothing after the final ")" is read.
-    {"(A 80) and more", a80, 0, 6},
-    {"( 8E1 0.4 )", e10, 0, 11},
-    {"  ( F 7 . 3 , 3 ( ' , ' , F 1 0 . 3 ) ) after", with_literal_at(row, 18), 3, 39},
-};
-
-} // namespace
-
-class LayoutCompiler : public LayerTest {};
-
-TEST_F(LayoutCompiler, CompilesTheProgramsLayouts) {
-    for (const Compiled& c : compiled) {
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(pars_f(c.text), 0);
-        // The layout end carries the reversion point.
-        EXPECT_EQ(f__syl[f__pc - 1].p1, c.reversion);
-        EXPECT_EQ(f__fmtlen, c.length);
-        for (std::size_t k = 0; k < c.ops.size(); ++k) {
-            SCOPED_TRACE("operation " + std::to_string(k));
-            const Op& want = c.ops[k];
-            const syl& got = f__syl[k];
-            ASSERT_EQ(got.op, want.code);
-            switch (want.code) {
-            case op_group_close: break;
-            case op_literal: EXPECT_EQ(got.p2.s, c.text + want.literal_at); break;
-            case op_exponent:
-                EXPECT_EQ(got.p1, want.p1);
-                EXPECT_EQ(got.p2.i[0], want.p2);
-                EXPECT_EQ(got.p2.i[1], 0);
-                break;
-            case op_fixed:
-                EXPECT_EQ(got.p1, want.p1);
-                EXPECT_EQ(got.p2.i[0], want.p2);
-                break;
-            default: EXPECT_EQ(got.p1, want.p1);
-            }
-        }
+    for (const char* layout : {"(a80)", "(A 80) and more", "( A8 0 )"}) {
+        SCOPED_TRACE(layout);
+        EXPECT_EQ(read_items(layout, eighty + "past the field\nsecond\n", 2, 80),
+                  eighty + blank_padded("second"));
     }
 }
 
-// Nothing of an operation compiled before into the same place remains: the exponent-form field
-// has no exponent digit count where a literal kept its pointer.
-TEST_F(LayoutCompiler, EveryOperationIsWrittenWhole) {
-    ASSERT_EQ(pars_f("('x','y')"), 0);
-    ASSERT_EQ(pars_f("(E10.4)"), 0);
-    ASSERT_EQ(f__syl[2].op, op_exponent);
-    EXPECT_EQ(f__syl[2].p2.i[1], 0);
+// Eight exponent-form fields of ten columns with four implied decimals, then a ninth item from
+// the next record.
+TEST_F(LayoutCompiler, ExponentLayoutsTakeEightFieldsOfTenColumns) {
+    const std::string record = "    1.0000     10000      -2.5     25000"
+                               "     30000       0.5   1.25E+1     -0.25"
+                               "    9.0000\n";
+    const std::vector<float> values{1.0f, 1.0f, -2.5f, 2.5f, 3.0f, 0.5f, 12.5f, -0.25f, 7.0f};
+    for (const char* layout : {"(8E10.4)", "(8e10.4)", "( 8E1 0.4 )"}) {
+        SCOPED_TRACE(layout);
+        EXPECT_EQ(read_reals(layout, record + "    7.0000\n", 9), values);
+    }
 }
 
-// A list nests at most eight deep, the outer one included.
+// The time field, then the group of a literal comma and a component field three times; items
+// past the fourth go on from the group in a new record.
+TEST_F(LayoutCompiler, RowLayoutsWriteTheTimeAndThreeComponents) {
+    const std::vector<float> items{0.0f, 1.5f, 2.5f, -3.25f, 4.5f, 5.5f};
+    const struct {
+        const char* layout;
+        const char* records;
+    } cases[] = {
+        {row_layout, "  0.000,     1.500,     2.500,    -3.250\n,     4.500,     5.500,\n"},
+        {"(F7.3,3(',',F10.3))",
+         "  0.000,     1.500,     2.500,    -3.250\n,     4.500,     5.500,\n"},
+        {"(f7.3,3(\",\",f10.3))",
+         "  0.000,     1.500,     2.500,    -3.250\n,     4.500,     5.500,\n"},
+        {"  ( F 7 . 3 , 3 ( ' , ' , F 1 0 . 3 ) ) after",
+         "  0.000 ,      1.500 ,      2.500 ,     -3.250\n ,      4.500 ,      5.500 , \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        EXPECT_EQ(write_record(c.layout, items), c.records);
+    }
+}
+
+using LayoutCompilerDeathTest = LayoutCompiler;
+
+// The fatal report shows a statement's layout up to the ")" that closes it.
+TEST_F(LayoutCompilerDeathTest, ReportShowsTheLayoutUpToItsLastParenthesis) {
+    const struct {
+        const char* layout;
+        const char* shown;
+    } cases[] = {
+        {"(a80)", "(a80)"},
+        {"(A 80) and more", "(A 80)"},
+        {"( 8E1 0.4 ) (", "( 8E1 0.4 )"},
+        {row_layout, row_layout},
+        {"  ( F 7 . 3 , 3 ( ' , ' , F 1 0 . 3 ) ) after",
+         "  ( F 7 . 3 , 3 ( ' , ' , F 1 0 . 3 ) )"},
+        {"('))',F5.1))", "('))',F5.1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        connect(11, "");
+        const cilist statement{0, 11, 0, c.layout, 0};
+        ASSERT_EQ(s_rsfe(&statement), 0);
+        EXPECT_DEATH(f__fatal_message("fmt", "stopped"),
+                     "\nlast format: " + literally(c.shown) + "\nlately reading ");
+        e_rsfe();
+        close_unit();
+    }
+}
+
+// A layout compiled where a longer one stood reads and writes as it does alone.
+TEST_F(LayoutCompiler, NothingOfTheLayoutBeforeRemains) {
+    const std::string path = connect(11, "", "unknown");
+    connect(12, "    1.0000\n");
+    const cilist literals{0, 11, 0, "('x','y')", 0};
+    const cilist row{0, 11, 0, "(F7.3,3(',',F10.3))", 0};
+    const cilist field{0, 11, 0, "(F5.1)", 0};
+    const cilist read{0, 12, 0, "(E10.4)", 0};
+    float items[] = {1.5f, -2.0f, 3.0f, 4.5f};
+    float value = 0.0f;
+
+    ASSERT_EQ(s_wsfe(&row), 0);
+    for (float& item : items)
+        ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 0);
+    ASSERT_EQ(e_wsfe(), 0);
+    ASSERT_EQ(s_wsfe(&literals), 0);
+    ASSERT_EQ(e_wsfe(), 0);
+    ASSERT_EQ(s_rsfe(&read), 0);
+    ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&value), sizeof value), 0);
+    ASSERT_EQ(e_rsfe(), 0);
+    ASSERT_EQ(s_wsfe(&field), 0);
+    ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&items[0]), sizeof items[0]), 0);
+    ASSERT_EQ(e_wsfe(), 0);
+    ASSERT_EQ(s_wsfe(&literals), 0);
+    ASSERT_EQ(e_wsfe(), 0);
+    close_unit();
+
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(file_content(path), "  1.500,    -2.000,     3.000,     4.500\nxy\n  1.5\nxy\n");
+}
+
+// A list nests at most eight deep, the outer one included; the deepest layout walks to its field
+// and back to its start.
 TEST_F(LayoutCompiler, NestingLimit) {
-    EXPECT_EQ(pars_f("(((((((((A1)))))))))"), -1);
-    ASSERT_EQ(pars_f("((((((((A1))))))))"), 0);
-    EXPECT_EQ(f__pc, 25);
-    EXPECT_EQ(f__syl[24].p1, 1);
+    connect(11, "ab\ncd\n");
+    const cilist too_deep{1, 11, 0, "(((((((((A1)))))))))", 0};
+    EXPECT_EQ(s_rsfe(&too_deep), 100);
+    close_unit();
+    EXPECT_EQ(read_items("((((((((A1))))))))", "ab\ncd\n", 2, 1), "ac");
 }
 
+// The outer list, the repeat count and the text field of each item, and the layout end: 149
+// fields fill the 300 operations that a layout may have, and one more field is too many.
 TEST_F(LayoutCompiler, ThreeHundredOperationsAtMost) {
-    // The outer list, the repeat count and the text field of each item, and the layout end.
     const auto fields = [](int n) {
         std::string text = "(A1";
         for (int k = 1; k < n; ++k)
             text += ",A1";
         return text + ")";
     };
-    ASSERT_EQ(pars_f(fields(149).c_str()), 0);
-    EXPECT_EQ(f__pc, 300);
-    EXPECT_EQ(f__syl[299].op, op_layout_end);
+    std::string record;
+    for (int k = 0; k < 149; ++k)
+        record += static_cast<char>('a' + k % 26);
+    EXPECT_EQ(read_items(fields(149).c_str(), record + "\nZ\n", 150, 1), record + "Z");
     const std::string text = fields(150);
-    EXPECT_DEATH(pars_f(text.c_str()), "^format too complicated:\n\\(A1,A1,.*,A1\\)\n$");
+    connect(11, record + "\n");
+    const cilist too_many{1, 11, 0, text.c_str(), 0};
+    EXPECT_DEATH(s_rsfe(&too_many), "^format too complicated:\n\\(A1,A1,.*,A1\\)\n$");
 }
 
+// A statement that asks for its errors gets "error in format" back from its start.
 TEST_F(LayoutCompiler, RejectsInvalidLayouts) {
     const char* const invalid[] = {
         "8E10.4)",            // no opening parenthesis
@@ -124,33 +201,25 @@ TEST_F(LayoutCompiler, RejectsInvalidLayouts) {
         "(8Q10.4)",           // unknown letter
         "(8E10.4",            // list never closed
         "(F7.3,3(',',F10.3)", // outer list never closed
+        "(F7.3,',)",          // literal never closed
     };
     connect(11, "");
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(pars_f(text), -1);
-        // A statement that asks for its errors gets "error in format" back from its start.
         const cilist c{1, 11, 0, text, 0};
         EXPECT_EQ(s_rsfe(&c), 100);
+        EXPECT_EQ(f__init, STARTED);
     }
 }
 
-// Records written through a layout on a file of the test's own.
-class LayoutWalk : public LayerTest {
-  protected:
-    std::string write_record(const char* layout, std::vector<float> items) {
-        const std::string path = connect(11, "", "unknown");
-        const cilist c{0, 11, 0, layout, 0};
-        EXPECT_EQ(s_wsfe(&c), 0);
-        const std::int32_t one = 1;
-        for (float& item : items)
-            EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 0);
-        EXPECT_EQ(e_wsfe(), 0);
-        const cllist close{0, 11, nullptr};
-        f_clos(&close);
-        return file_content(path);
-    }
-};
+TEST_F(LayoutCompilerDeathTest, LiteralNeverClosedIsABadString) {
+    const std::string path = connect(11, "");
+    const cilist c{0, 11, 0, "(F7.3,',)", 0};
+    EXPECT_DEATH(s_rsfe(&c), "^bad string: error in format\napparent state: unit 11 named " +
+                                 literally(path) + "\n");
+}
+
+class LayoutWalk : public Layout {};
 
 TEST_F(LayoutWalk, LiteralsByEveryDelimiter) {
     const struct {
@@ -196,44 +265,49 @@ TEST_F(LayoutWalk, ItemsBeyondTheLastFieldRevert) {
     EXPECT_EQ(write_record("(F5.1)", {1.5f, 2.5f}), "  1.5\n  2.5\n");
     EXPECT_EQ(write_record("(F4.1,2(F5.1))", {1.5f, 2.5f, 3.5f, 4.5f, 5.5f}),
               " 1.5  2.5  3.5\n  4.5  5.5\n");
+    EXPECT_EQ(write_record("('<',F4.1,2('|',F4.1),2(';',F4.1),'>')", {1, 2, 3, 4, 5, 6, 7}),
+              "< 1.0| 2.0| 3.0; 4.0; 5.0>\n; 6.0; 7.0>\n");
 }
 
-// Once reverted, a layout without a field meets its end again with the item still in hand.
+// Once reverted, a layout without a field meets its end again with the item still in hand:
+// the item fails, and the statement's end walks the layout from its start once more.
 TEST_F(LayoutWalk, LayoutWithoutAFieldCannotTakeAnItem) {
-    connect(11, "", "unknown");
+    const std::string path = connect(11, "", "unknown");
     const cilist c{1, 11, 0, "('x')", 0};
     ASSERT_EQ(s_wsfe(&c), 0);
-    const std::int32_t one = 1;
     float item = 1.0f;
     EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 100);
-    EXPECT_EQ(f__pc, 0);
-    EXPECT_EQ(f__cp, 0);
-    EXPECT_EQ(f__rp, 0);
+    EXPECT_EQ(e_wsfe(), 0);
+    close_unit();
+    EXPECT_EQ(file_content(path), "x\nxx\n");
 }
 
+// The time stays on the first field; every component is edited by the field in the group, which
+// is taken three times; the statement's end puts the literal of a group round not finished.
 TEST_F(LayoutWalk, TableRowWalksTheGroupThreeTimes) {
     const std::string path = connect(11, "", "unknown");
     const cilist c{0, 11, 0, row_layout, 0};
-    ASSERT_EQ(s_wsfe(&c), 0);
-    const std::int32_t one = 1;
-    float items[] = {0.005f, -1.0f, 2.0f, 999.5f};
-    // The time stays on the first field; every component is edited by the field in the group,
-    // whose count falls from 3 to 1.
-    const struct {
-        std::int32_t pc;
-        std::int32_t group_count;
-    } after[] = {{2, 1}, {7, 3}, {7, 2}, {7, 1}};
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE("item " + std::to_string(k + 1));
-        ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&items[k]), 4), 0);
-        EXPECT_EQ(f__pc, after[k].pc);
-        if (k > 0) {
-            EXPECT_EQ(f__cnt[1], after[k].group_count);
+    const float items[] = {0.005f, -1.0f, 2.0f, 999.5f, 4.5f, 5.5f};
+    for (int count = 0; count <= 6; ++count) {
+        SCOPED_TRACE(std::to_string(count) + " items");
+        ASSERT_EQ(s_wsfe(&c), 0);
+        for (int k = 0; k < count; ++k) {
+            float item = items[k];
+            ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&item), sizeof item), 0);
         }
+        ASSERT_EQ(e_wsfe(), 0);
+        EXPECT_EQ(f__fmtbuf, nullptr);
     }
-    EXPECT_EQ(e_wsfe(), 0);
-    EXPECT_EQ(f__fmtbuf, nullptr);
-    const cllist close{0, 11, nullptr};
-    f_clos(&close);
-    EXPECT_EQ(file_content(path), "  0.005,    -1.000,     2.000,   999.500\n");
+    close_unit();
+    EXPECT_EQ(file_content(path), "\n"
+                                  "  0.005,\n"
+                                  "  0.005,    -1.000,\n"
+                                  "  0.005,    -1.000,     2.000,\n"
+                                  "  0.005,    -1.000,     2.000,   999.500\n"
+                                  "  0.005,    -1.000,     2.000,   999.500\n"
+                                  ",     4.500,\n"
+                                  "  0.005,    -1.000,     2.000,   999.500\n"
+                                  ",     4.500,     5.500,\n");
 }
+
+} // namespace

@@ -30,16 +30,6 @@ std::uint32_t bits_of(const char* text) {
 
 constexpr float untouched = -999.0f;
 
-// A regular expression that matches exactly `text` and nothing around it.
-std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (std::strchr(".[]{}()*+?^$|\\", c)) re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
-
 std::string report(const std::string& message, const std::string& state,
                    const std::string& layout) {
     return message + "\napparent state: " + state + "\nlast format: " + layout +
@@ -208,11 +198,6 @@ TextStatement read_text() {
     return s;
 }
 
-std::string padded(std::string s) {
-    s.resize(80, ' ');
-    return s;
-}
-
 const std::string whole_record =
     "  -0.00123   0.00456  -0.00789   0.01011  -0.01213   0.01415  -0.01617   0.01819";
 const std::vector<const char*> whole_values{"-0.00123", "0.00456", "-0.00789", "0.01011",
@@ -254,14 +239,15 @@ TEST_F(DataRead, RecordShapes) {
     }
 }
 
+// One field takes every item, each the next ten columns, eight times: a ninth item begins the
+// next record.
 TEST_F(DataRead, EveryItemUsesTheSameField) {
-    connect(11, whole_record + "\n");
+    connect(11, whole_record + "\n    9.0000\n");
     ASSERT_EQ(s_rsfe(&data_read), 0);
-    float v[8];
-    for (int k = 0; k < 8; ++k) {
-        ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&v[k]), 4), 0);
-        EXPECT_EQ(f__pc, 2);
-        EXPECT_EQ(f__cnt[f__cp], 7 - k);
+    for (int k = 0; k < 9; ++k) {
+        float v = untouched;
+        ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&v), 4), 0);
+        EXPECT_EQ(bits(v), bits_of(k < 8 ? whole_values[k] : "9")) << "item " << k + 1;
     }
     EXPECT_EQ(f__init, 3);
     EXPECT_EQ(e_rsfe(), 0);
@@ -430,12 +416,12 @@ TEST_F(TextRead, TakesEightyColumnsOfOneRecord) {
         std::string record;
         std::string text;
     } cases[] = {
-        {"KPTv header", padded("KPTv header")},
+        {"KPTv header", blank_padded("KPTv header")},
         {hundred, hundred.substr(0, 80)},
-        {"a\tb\tc", padded("a\tb\tc")},
-        {"crlf\r", padded("crlf")},
-        {"x\ry", padded("x\ry")},
-        {"", padded("")},
+        {"a\tb\tc", blank_padded("a\tb\tc")},
+        {"crlf\r", blank_padded("crlf")},
+        {"x\ry", blank_padded("x\ry")},
+        {"", blank_padded("")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("record \"" + c.record + "\"");
@@ -445,7 +431,7 @@ TEST_F(TextRead, TakesEightyColumnsOfOneRecord) {
         EXPECT_EQ(s.item, 0);
         EXPECT_EQ(s.end, 0);
         EXPECT_EQ(s.text, c.text);
-        EXPECT_EQ(read_text().text, padded("next"));
+        EXPECT_EQ(read_text().text, blank_padded("next"));
         EXPECT_EQ(f__fmtbuf, nullptr);
     }
 }
@@ -471,7 +457,7 @@ TEST_F(EmptyListRead, ConsumesOneRecordWhateverItHolds) {
         EXPECT_EQ(e_rsle(), 0);
         EXPECT_STREQ(f__fmtbuf, "list io");
         EXPECT_EQ(f__fmtlen, 7);
-        EXPECT_EQ(read_text().text, padded("next"));
+        EXPECT_EQ(read_text().text, blank_padded("next"));
     }
 }
 
@@ -526,9 +512,11 @@ TEST(ConsoleName, ReadFromTheFirstLine) {
         EXPECT_EQ(run.out,
                   transcript({"A header record 6", "B header record 6", "C header record 6"},
                              {"A header record 31", "B header record 31", "C header record 31"},
-                             {2, 2, 2}));
+                             {{2, 17, 8}, {2, 17, 8}, {2, 17, 8}}));
         std::set<std::string> files = components;
-        const std::string lost = unconverted({2, 2, 2});
+        const std::string lost = "KPTv-N000.txt: 8 samples after row 8 are not converted\n"
+                                 "KPTv-N270.txt: 8 samples after row 8 are not converted\n"
+                                 "KPTv-UP.txt: 8 samples after row 8 are not converted\n";
         if (c.name.empty()) {
             EXPECT_EQ(run.signal(), SIGABRT);
             EXPECT_EQ(run.err, lost + report("fmt: end of file", "unit 5 (unnamed)", "(a80)"));

@@ -31,8 +31,9 @@ struct WaitingRun : ::testing::Test {
     const std::set<std::string> components{"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
     const std::string waiting =
         transcript({"A header record 6", "B header record 6", "C header record 6"},
-                   {"A header record 31", "B header record 31", "C header record 31"}, {3, 3, 3});
-    const std::string lost = unconverted({3, 3, 3});
+                   {"A header record 31", "B header record 31", "C header record 31"},
+                   {{3, 25, 16}, {3, 25, 16}, {3, 25, 16}});
+    const std::string lost = three_records_left_out;
     TempDir dir;
 };
 

@@ -29,9 +29,9 @@ struct run_outcome {
     std::string file;                 // the unit's file after the close (writes)
     long position;                    // the stream's position afterwards (reads)
     std::int32_t next_status;         // of the statement after the run (reads)
-    std::int32_t at_end, init;
-    const char* fmtbuf;
-    std::int32_t pc, cp, rp;
+    std::int32_t at_end;
+    std::int32_t init;  // a statement still in progress would fail the next start
+    const char* fmtbuf; // the layout a fatal report shows
 };
 
 void expect_same(const run_outcome& by_items, const run_outcome& by_statements) {
@@ -45,9 +45,6 @@ void expect_same(const run_outcome& by_items, const run_outcome& by_statements) 
     EXPECT_EQ(by_statements.at_end, by_items.at_end);
     EXPECT_EQ(by_statements.init, by_items.init);
     EXPECT_EQ(by_statements.fmtbuf, by_items.fmtbuf);
-    EXPECT_EQ(by_statements.pc, by_items.pc);
-    EXPECT_EQ(by_statements.cp, by_items.cp);
-    EXPECT_EQ(by_statements.rp, by_items.rp);
 }
 
 // The statements one by one, as the conversion made them before it had the calls that carry many.
@@ -117,7 +114,6 @@ class ManyStatements : public LayerTest {
                      : item_by_item(s_rsfe, e_rsfe, &a, statements, 8, values.data());
         r.init = f__init;
         r.fmtbuf = f__fmtbuf;
-        r.pc = f__pc, r.cp = f__cp, r.rp = f__rp;
         r.at_end = f__units[11].at_end;
         // The statement after the run, item by item, starts where the run left the layer.
         if (!r.done.status)
@@ -143,7 +139,6 @@ class ManyStatements : public LayerTest {
                      : item_by_item(s_wsfe, e_wsfe, &a, statements, items, values.data());
         r.init = f__init;
         r.fmtbuf = f__fmtbuf;
-        r.pc = f__pc, r.cp = f__cp, r.rp = f__rp;
         // The statement after the run, item by item, starts where the run left the layer.
         item_by_item(s_wsfe, e_wsfe, &a, 1, items, values.data());
         f_clos(&close_unit11);

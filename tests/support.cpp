@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -179,6 +180,28 @@ Outcome run_converter(const TempDir& dir, const std::string& input, const RunOpt
     return running.finish();
 }
 
+std::string blank_padded(const std::string& text) {
+    std::string field = text;
+    field.resize(80, ' ');
+    return field;
+}
+
+std::string literally(const std::string& text) {
+    std::string re;
+    for (char c : text) {
+        if (std::strchr(".[]{}()*+?^$|\\", c)) re += '\\';
+        re += c;
+    }
+    return re;
+}
+
+std::string exactly(const std::string& text) {
+    std::string re = "^";
+    re += literally(text);
+    re += '$';
+    return re;
+}
+
 std::string header_records(int count, const std::string& tag) {
     std::string s;
     for (int r = 1; r <= count; ++r) {
@@ -220,35 +243,18 @@ void write_components(const TempDir& dir, const std::string& n000, const std::st
 
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,
-                       const std::vector<int>& records_counted) {
+                       const std::vector<PassCounts>& counts) {
     std::string s = opening_lines;
     for (std::size_t c = 0; c < 3; ++c) {
-        auto padded = [](std::string r) {
-            r.resize(80, ' ');
-            return " " + r + "\n";
-        };
-        const int i = records_counted[c];
-        s += padded(record6[c]) + padded(record31[c]);
-        s += " i,in= " + std::to_string(i) + " " + std::to_string(8 * i + 1) + "\n";
-        s += " nt= " + std::to_string(8 * i - 8 < 33000 ? 8 * i - 8 : 33000) + "\n";
+        const PassCounts& n = counts[c];
+        for (const std::string* echoed : {&record6[c], &record31[c]}) {
+            s += ' ';
+            s += blank_padded(*echoed);
+            s += '\n';
+        }
+        s += " i,in= " + std::to_string(n.i) + " " + std::to_string(n.in) + "\n";
+        s += " nt= " + std::to_string(n.nt) + "\n";
     }
     s += "\n Enter Output Acceleration File Name (CSV format)\n";
-    return s;
-}
-
-std::string unconverted(const std::vector<int>& records) {
-    const char* const names[] = {"KPTv-N000.txt", "KPTv-N270.txt", "KPTv-UP.txt"};
-    const int nt = std::min(8 * records[2] - 8, 33000);
-    const int rows = std::max(nt, 0);
-    std::string s;
-    for (std::size_t c = 0; c < 3; ++c) {
-        const int last = std::min(8 * records[c], 33000);
-        if (last > rows)
-            s += std::string(names[c]) + ": " + std::to_string(last - rows) +
-                 " samples after row " + std::to_string(rows) + " are not converted\n";
-        else if (last < nt)
-            s += std::string(names[c]) + ": no samples for rows " + std::to_string(last + 1) +
-                 " to " + std::to_string(nt) + "; they show 0.000\n";
-    }
     return s;
 }

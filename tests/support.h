@@ -81,6 +81,14 @@ class RunningConverter {
     bool ended_ = false;
 };
 
+// A fixed-length character value of 80 characters: the text, then blanks.
+std::string blank_padded(const std::string& text);
+
+// Regular expressions for the reports that a death test expects: one that matches `text`
+// character for character, and one that matches exactly `text` and nothing around it.
+std::string literally(const std::string& text);
+std::string exactly(const std::string& text);
+
 // Component files.
 std::string header_records(int count, const std::string& tag = "");
 std::string data_record(const std::vector<double>& values);
@@ -90,10 +98,12 @@ std::string component(int data_records, const std::string& tag = "", double scal
 void write_components(const TempDir& dir, const std::string& n000, const std::string& n270,
                       const std::string& up);
 
-// The error stream's lines on the samples left out, for three files that hold the given numbers
-// of data records, each record ending with a line end, and whose samples past the table's last
-// row are not all zeros.
-std::string unconverted(const std::vector<int>& records);
+// The error stream's lines on a run over three files of three data records each, the last
+// record of each file taken for the final empty record: its samples are left out.
+inline const std::string three_records_left_out =
+    "KPTv-N000.txt: 8 samples after row 16 are not converted\n"
+    "KPTv-N270.txt: 8 samples after row 16 are not converted\n"
+    "KPTv-UP.txt: 8 samples after row 16 are not converted\n";
 
 // Lines 1 to 6 of every run's console: banner, empty line, three prompts, the assumed interval.
 inline const std::string opening_lines = " Program for Reading CDMG-TYpe Strong Motion Data\n"
@@ -103,7 +113,14 @@ inline const std::string opening_lines = " Program for Reading CDMG-TYpe Strong 
                                          " Enter 3rd File Name of 3 Components\n"
                                          "  assumed dt =  0.00499999989\n";
 
+// What a component pass says on its "i,in=" and "nt=" lines.
+struct PassCounts {
+    int i;  // data records counted
+    int in; // position at which the record that ended the data began
+    int nt; // samples for the table
+};
+
 // The console transcript of a complete run up to the output prompt.
 std::string transcript(const std::vector<std::string>& record6,
                        const std::vector<std::string>& record31,
-                       const std::vector<int>& records_counted);
+                       const std::vector<PassCounts>& counts);

@@ -36,6 +36,25 @@ std::string fixed(long thousandths, int w) {
 
 using Records = std::array<int, 3>;
 
+// Three component files of the given numbers of data records, each file ending without an empty
+// record, and what a run on them says before the table: the counts of each pass, and the lines on
+// the samples that the table leaves out or lacks; and the rows of the table.
+struct Shape {
+    Records records;
+    std::vector<PassCounts> counts;
+    std::string lost;
+    int rows;
+};
+
+const Shape two_each{{2, 2, 2},
+                     {{2, 17, 8}, {2, 17, 8}, {2, 17, 8}},
+                     "KPTv-N000.txt: 8 samples after row 8 are not converted\n"
+                     "KPTv-N270.txt: 8 samples after row 8 are not converted\n"
+                     "KPTv-UP.txt: 8 samples after row 8 are not converted\n",
+                     8};
+const Shape three_each{
+    {3, 3, 3}, {{3, 25, 16}, {3, 25, 16}, {3, 25, 16}}, three_records_left_out, 16};
+
 std::string component_file(int c, int records) {
     std::string s = header_records(32, tags[c]);
     for (int k = 0; k < records; ++k) {
@@ -47,15 +66,14 @@ std::string component_file(int c, int records) {
     return s;
 }
 
-// The rows of the third component's count, each column from its own component, 0.0 past the
-// samples its file held.
-std::string expected_table(const Records& records) {
+// The rows of the table, each column from its own component, 0.0 past the samples its file held.
+std::string expected_table(const Shape& shape) {
     std::string table;
-    for (long i = 1; i <= 8 * records[2] - 8; ++i) {
+    for (long i = 1; i <= shape.rows; ++i) {
         table += fixed((i - 1) * 5, 7);
         for (int c = 0; c < 3; ++c) {
             table += ',';
-            table += fixed(i - 1 < 8 * records[c] ? sample(c, i - 1) : 0, 10);
+            table += fixed(i - 1 < 8 * shape.records[c] ? sample(c, i - 1) : 0, 10);
         }
         table += "\n";
     }
@@ -64,37 +82,32 @@ std::string expected_table(const Records& records) {
 
 class OutputTable : public ::testing::Test {
   protected:
-    void write_records(const Records& records) {
-        write_components(dir, component_file(0, records[0]), component_file(1, records[1]),
-                         component_file(2, records[2]));
+    void write_records(const Shape& shape) { write_records_in(dir, shape); }
+    static void write_records_in(const TempDir& folder, const Shape& shape) {
+        write_components(folder, component_file(0, shape.records[0]),
+                         component_file(1, shape.records[1]), component_file(2, shape.records[2]));
     }
 
-    // The lines on the samples the table leaves out: the files end without an empty record.
-    static std::string lost(const Records& records) {
-        return unconverted({records[0], records[1], records[2]});
-    }
-
-    static std::string console(const Records& records) {
+    static std::string console(const Shape& shape) {
         std::vector<std::string> record6, record31;
         for (const char* tag : tags) {
             record6.push_back(std::string(tag) + " header record 6");
             record31.push_back(std::string(tag) + " header record 31");
         }
-        return transcript(record6, record31, {records[0], records[1], records[2]});
+        return transcript(record6, record31, shape.counts);
     }
 
     // The fatal report on the error stream after the lines on the samples left out; the
     // transcript is complete and the process aborts.
-    static void expect_fatal(const Outcome& run, const Records& records,
-                             const std::string& report) {
+    static void expect_fatal(const Outcome& run, const Shape& shape, const std::string& report) {
         EXPECT_EQ(run.signal(), SIGABRT);
-        EXPECT_EQ(run.out, console(records));
-        EXPECT_EQ(run.err, lost(records) + report);
+        EXPECT_EQ(run.out, console(shape));
+        EXPECT_EQ(run.err, shape.lost + report);
     }
 
     // Component files and an existing output file "out.csv" that may only be read.
-    void write_read_only_output(const Records& records, const std::string& before) {
-        write_records(records);
+    void write_read_only_output(const Shape& shape, const std::string& before) {
+        write_records(shape);
         dir.write("out.csv", before);
         ASSERT_EQ(chmod((dir.path() / "out.csv").c_str(), 0444), 0);
     }
@@ -103,61 +116,76 @@ class OutputTable : public ::testing::Test {
 };
 
 TEST_F(OutputTable, HoldsOneRowPerSampleOfTheThirdComponent) {
-    const Records records{5, 4, 6};
-    write_records(records);
+    const Shape shape{{5, 4, 6},
+                      {{5, 41, 32}, {4, 33, 24}, {6, 49, 40}},
+                      "KPTv-N270.txt: no samples for rows 33 to 40; they show 0.000\n"
+                      "KPTv-UP.txt: 8 samples after row 40 are not converted\n",
+                      40};
+    write_records(shape);
     const Outcome run = run_converter(dir, "table.csv\n");
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.err, lost(records));
-    EXPECT_EQ(run.out, console(records));
+    EXPECT_EQ(run.err, shape.lost);
+    EXPECT_EQ(run.out, console(shape));
     const std::string table = dir.read("table.csv");
-    EXPECT_EQ(table, expected_table(records));
+    EXPECT_EQ(table, expected_table(shape));
     EXPECT_EQ(table.size(), 40u * 41);
 }
 
 // A third file with no data record, or one, leaves no row to write, which the error stream says.
 TEST_F(OutputTable, WithoutRowsIsCreatedEmptyOrKeepsWhatTheFileHeld) {
     const std::string no_rows = "out.csv: the table has no rows; nothing was written\n";
+    const std::string first_two_lost = "KPTv-N000.txt: 24 samples after row 0 are not converted\n"
+                                       "KPTv-N270.txt: 16 samples after row 0 are not converted\n";
+    const Shape no_data{{3, 2, 0}, {{3, 25, 16}, {2, 17, 8}, {0, 1, -8}}, first_two_lost, 0};
+    const Shape one_record{{3, 2, 1},
+                           {{3, 25, 16}, {2, 17, 8}, {1, 9, 0}},
+                           first_two_lost +
+                               "KPTv-UP.txt: 8 samples after row 0 are not converted\n",
+                           0};
     const struct {
-        int third_records;
+        const Shape& shape;
         std::optional<std::string> before;
     } cases[] = {
-        {0, std::nullopt},
-        {1, std::nullopt},
-        {0, std::string("earlier table\r\nkept byte for byte\n\x01")},
-        {1, std::string("earlier table\n")},
+        {no_data, std::nullopt},
+        {one_record, std::nullopt},
+        {no_data, std::string("earlier table\r\nkept byte for byte\n\x01")},
+        {one_record, std::string("earlier table\n")},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape.records[2]) + " data records in the third file");
         TempDir fresh;
-        const Records records{3, 2, c.third_records};
-        write_components(fresh, component_file(0, 3), component_file(1, 2),
-                         component_file(2, c.third_records));
+        write_records_in(fresh, c.shape);
         if (c.before) fresh.write("out.csv", *c.before);
         const Outcome run = run_converter(fresh, "out.csv\n");
-        EXPECT_EQ(run.exit_code(), 0) << c.third_records;
-        EXPECT_EQ(run.err, lost(records) + no_rows);
-        EXPECT_EQ(run.out, console(records));
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.err, c.shape.lost + no_rows);
+        EXPECT_EQ(run.out, console(c.shape));
         ASSERT_TRUE(fresh.exists("out.csv"));
-        EXPECT_EQ(fresh.read("out.csv"), c.before.value_or("")) << c.third_records;
+        EXPECT_EQ(fresh.read("out.csv"), c.before.value_or(""));
     }
 }
 
 TEST_F(OutputTable, ReplacesALongerFileByExactlyTheNewRows) {
-    const Records records{3, 3, 3};
-    write_records(records);
+    write_records(three_each);
     std::string before;
     for (int i = 0; i < 200; ++i)
         before += "an older and much longer table row, line " + std::to_string(i) + "\n";
     dir.write("out.csv", before);
     const Outcome run = run_converter(dir, "out.csv\n");
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(dir.read("out.csv"), expected_table(records));
+    EXPECT_EQ(dir.read("out.csv"), expected_table(three_each));
 }
 
 // A name that reaches a component file in any way is refused before anything is opened: the
 // run ends through the fatal report, and every component stays as it was.
 TEST_F(OutputTable, NeverOverwritesAComponentFile) {
-    const Records records{3, 4, 2};
-    write_records(records);
+    const Shape shape{{3, 4, 2},
+                      {{3, 25, 16}, {4, 33, 24}, {2, 17, 8}},
+                      "KPTv-N000.txt: 16 samples after row 8 are not converted\n"
+                      "KPTv-N270.txt: 24 samples after row 8 are not converted\n"
+                      "KPTv-UP.txt: 8 samples after row 8 are not converted\n",
+                      8};
+    write_records(shape);
     ASSERT_EQ(symlink("KPTv-N270.txt", (dir.path() / "link.csv").c_str()), 0);
     const std::string components[] = {component_file(0, 3), component_file(1, 4),
                                       component_file(2, 2)};
@@ -167,7 +195,7 @@ TEST_F(OutputTable, NeverOverwritesAComponentFile) {
         const Outcome run = run_converter(dir, std::string(name) + "\n");
         std::string trimmed = name;
         trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-        expect_fatal(run, records,
+        expect_fatal(run, shape,
                      "open: would overwrite a component file\n"
                      "apparent state: unit 11 named " +
                          trimmed +
@@ -180,10 +208,9 @@ TEST_F(OutputTable, NeverOverwritesAComponentFile) {
 
 // Answering the three prompts as a new user would: the first console line is the output name.
 TEST_F(OutputTable, AnsweringThePromptsRefusesAndKeepsTheComponents) {
-    const Records records{2, 2, 2};
-    write_records(records);
+    write_records(two_each);
     const Outcome run = run_converter(dir, "KPTv-N000.txt\nKPTv-N270.txt\nKPTv-UP.txt\nout.csv\n");
-    expect_fatal(run, records,
+    expect_fatal(run, two_each,
                  "open: would overwrite a component file\n"
                  "apparent state: unit 11 named KPTv-N000.txt\n"
                  "lately reading sequential formatted external IO\n");
@@ -205,23 +232,21 @@ TEST_F(OutputTable, IsNamedByTheFirstEightyCharactersLessTrailingBlanks) {
         {"embedded  blanks in it.csv", "embedded  blanks in it.csv"},
         {"trailing.csv      ", "trailing.csv"},
     };
-    const Records records{2, 2, 2};
     for (const auto& c : cases) {
         TempDir fresh;
-        write_components(fresh, component_file(0, 2), component_file(1, 2), component_file(2, 2));
+        write_records_in(fresh, two_each);
         const Outcome run = run_converter(fresh, c.line + "\n");
         EXPECT_EQ(run.exit_code(), 0) << c.line;
         ASSERT_TRUE(fresh.exists(c.name)) << c.line;
-        EXPECT_EQ(fresh.read(c.name), expected_table(records)) << c.line;
+        EXPECT_EQ(fresh.read(c.name), expected_table(two_each)) << c.line;
     }
 }
 
 TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
-    const Records records{2, 2, 2};
     for (const std::string& line : {std::string(""), std::string(6, ' '), std::string(120, ' ')}) {
-        write_records(records);
+        write_records(two_each);
         const Outcome run = run_converter(dir, line + "\n");
-        expect_fatal(run, records,
+        expect_fatal(run, two_each,
                      "open: null file name\n"
                      "apparent state: unit 11 named \n"
                      "lately reading sequential formatted external IO\n");
@@ -231,7 +256,6 @@ TEST_F(OutputTable, CannotBeOpenedUnderABlankName) {
 // Cut to its first 80 characters, a longer name would be another file's name, and two runs would
 // write one table over the other: such a line is refused before anything is opened.
 TEST_F(OutputTable, LongerThanEightyCharactersIsRefused) {
-    const Records records{2, 2, 2};
     const std::string eighty = std::string(76, 'n') + ".csv";
     const struct {
         std::string line;
@@ -247,12 +271,12 @@ TEST_F(OutputTable, LongerThanEightyCharactersIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         TempDir fresh;
-        write_components(fresh, component_file(0, 2), component_file(1, 2), component_file(2, 2));
+        write_records_in(fresh, two_each);
         fresh.write(eighty, "an earlier table\n");
         const Outcome run = run_converter(fresh, c.line);
         EXPECT_EQ(run.signal(), SIGABRT);
-        EXPECT_EQ(run.out, console(records));
-        EXPECT_EQ(run.err, lost(records) +
+        EXPECT_EQ(run.out, console(two_each));
+        EXPECT_EQ(run.err, two_each.lost +
                                "open: output name longer than 80 characters\n"
                                "apparent state: unit 11 named " +
                                c.name +
@@ -268,10 +292,9 @@ TEST_F(OutputTable, LongerThanEightyCharactersIsRefused) {
 }
 
 TEST_F(OutputTable, CannotBeCreatedInAFolderThatDoesNotExist) {
-    const Records records{2, 2, 2};
-    write_records(records);
+    write_records(two_each);
     const Outcome run = run_converter(dir, "no-such-folder/out.csv   \n");
-    expect_fatal(run, records,
+    expect_fatal(run, two_each,
                  std::string("open: ") + std::strerror(ENOENT) +
                      "\n"
                      "apparent state: unit 11 named no-such-folder/out.csv\n"
@@ -323,12 +346,11 @@ std::optional<Outcome> run_unprivileged(const TempDir& dir, const std::string& i
 }
 
 TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
-    const Records records{2, 2, 2};
     const std::string before = "a table that must not change\n";
-    write_read_only_output(records, before);
+    write_read_only_output(two_each, before);
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
-    expect_fatal(*run, records,
+    expect_fatal(*run, two_each,
                  "write start: can't write file\n"
                  "apparent state: unit 11 named out.csv\n"
                  "last format: (F7.3,3(\x02,\x02,F10.3))\n"
@@ -337,14 +359,19 @@ TEST_F(OutputTable, ThatMayOnlyBeReadStopsTheFirstRowAndStaysAsItWas) {
 }
 
 TEST_F(OutputTable, ThatMayOnlyBeReadIsNoFailureWithoutRows) {
-    const Records records{2, 2, 1};
+    const Shape shape{{2, 2, 1},
+                      {{2, 17, 8}, {2, 17, 8}, {1, 9, 0}},
+                      "KPTv-N000.txt: 16 samples after row 0 are not converted\n"
+                      "KPTv-N270.txt: 16 samples after row 0 are not converted\n"
+                      "KPTv-UP.txt: 8 samples after row 0 are not converted\n",
+                      0};
     const std::string before = "a table that must not change\n";
-    write_read_only_output(records, before);
+    write_read_only_output(shape, before);
     const std::optional<Outcome> run = run_unprivileged(dir, "out.csv\n");
     if (!run) GTEST_SKIP() << "cannot run the converter as an unprivileged user here";
     EXPECT_EQ(run->exit_code(), 0);
-    EXPECT_EQ(run->err, lost(records) + "out.csv: the table has no rows; nothing was written\n");
-    EXPECT_EQ(run->out, console(records));
+    EXPECT_EQ(run->err, shape.lost + "out.csv: the table has no rows; nothing was written\n");
+    EXPECT_EQ(run->out, console(shape));
     EXPECT_EQ(dir.read("out.csv"), before);
 }
 
@@ -353,24 +380,33 @@ TEST_F(OutputTable, ThatMayOnlyBeReadIsNoFailureWithoutRows) {
 TEST_F(OutputTable, ThatCannotBeStoredEndsTheRunAbnormally) {
     const std::string no_space = std::strerror(ENOSPC);
     const struct {
-        int third_records;
+        Shape shape;
         std::string report;
     } cases[] = {
-        {3, "close: " + no_space +
-                "\n"
-                "apparent state: unit 11 named /dev/full\n"
-                "lately writing sequential formatted external IO\n"},
-        {251, "write: " + no_space +
-                  "\n"
-                  "apparent state: unit 11 named /dev/full\n"
-                  "last format: (F7.3,3(\x02,\x02,F10.3))\n"
-                  "lately writing sequential formatted external IO\n"},
+        {{{2, 2, 3},
+          {{2, 17, 8}, {2, 17, 8}, {3, 25, 16}},
+          "KPTv-UP.txt: 8 samples after row 16 are not converted\n",
+          16},
+         "close: " + no_space +
+             "\n"
+             "apparent state: unit 11 named /dev/full\n"
+             "lately writing sequential formatted external IO\n"},
+        {{{2, 2, 251},
+          {{2, 17, 8}, {2, 17, 8}, {251, 2009, 2000}},
+          "KPTv-N000.txt: no samples for rows 17 to 2000; they show 0.000\n"
+          "KPTv-N270.txt: no samples for rows 17 to 2000; they show 0.000\n"
+          "KPTv-UP.txt: 8 samples after row 2000 are not converted\n",
+          2000},
+         "write: " + no_space +
+             "\n"
+             "apparent state: unit 11 named /dev/full\n"
+             "last format: (F7.3,3(\x02,\x02,F10.3))\n"
+             "lately writing sequential formatted external IO\n"},
     };
     for (const auto& c : cases) {
-        const Records records{2, 2, c.third_records};
-        write_records(records);
+        write_records(c.shape);
         const Outcome run = run_converter(dir, "/dev/full\n");
-        expect_fatal(run, records, c.report);
+        expect_fatal(run, c.shape, c.report);
     }
 }
 

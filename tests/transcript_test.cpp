@@ -48,7 +48,7 @@ TEST(Transcript, CompleteRunExitsWithZeroAndWritesNothingToTheErrorStream) {
     EXPECT_EQ(run.out,
               transcript({"A header record 6", "B header record 6", "C header record 6"},
                          {"A header record 31", "B header record 31", "C header record 31"},
-                         {1001, 1001, 1001}));
+                         {{1001, 8009, 8000}, {1001, 8009, 8000}, {1001, 8009, 8000}}));
     EXPECT_EQ(line_lengths(run.out),
               (std::vector<std::size_t>{49, 0,  36, 36, 36, 29, 81, 81, 16, 9,
                                         81, 81, 16, 9,  81, 81, 16, 9,  0,  49}));

@@ -23,7 +23,7 @@ std::string cut_record(int fields) {
     return s;
 }
 
-std::string transcript_of(const std::vector<int>& counted) {
+std::string transcript_of(const std::vector<PassCounts>& counted) {
     return transcript({"A header record 6", "B header record 6", "C header record 6"},
                       {"A header record 31", "B header record 31", "C header record 31"}, counted);
 }
@@ -34,32 +34,32 @@ TEST(UnconvertedSamples, OneLineForEachComponentInOrder) {
     const struct {
         const char* shape;
         std::string n000, n270, up;
-        std::vector<int> counted;
+        std::vector<PassCounts> counted;
         std::string err;
     } cases[] = {
         {"each file ends with an empty record",
          component(3, "A") + "\n",
          component(3, "B") + "\n",
          component(3, "C") + "\n",
-         {4, 4, 4},
+         {{4, 33, 24}, {4, 33, 24}, {4, 33, 24}},
          ""},
         {"each file ends with a record of zeros",
          component(3, "A") + zeros,
          component(3, "B") + zeros,
          component(3, "C") + zeros,
-         {4, 4, 4},
+         {{4, 33, 24}, {4, 33, 24}, {4, 33, 24}},
          ""},
         {"zeros past the rows, a short file",
          component(3, "A") + zeros,
          component(1, "B"),
          component(3, "C") + zeros,
-         {4, 1, 4},
+         {{4, 33, 24}, {1, 9, 0}, {4, 33, 24}},
          "KPTv-N270.txt: no samples for rows 9 to 24; they show 0.000\n"},
         {"no final empty record",
          component(3, "A"),
          component(3, "B"),
          component(3, "C"),
-         {3, 3, 3},
+         {{3, 25, 16}, {3, 25, 16}, {3, 25, 16}},
          "KPTv-N000.txt: 8 samples after row 16 are not converted\n"
          "KPTv-N270.txt: 8 samples after row 16 are not converted\n"
          "KPTv-UP.txt: 8 samples after row 16 are not converted\n"},
@@ -67,7 +67,7 @@ TEST(UnconvertedSamples, OneLineForEachComponentInOrder) {
          component(2, "A") + cut_record(1),
          component(1, "B") + cut_record(7),
          component(3, "C"),
-         {2, 1, 3},
+         {{2, 17, 8}, {1, 9, 0}, {3, 25, 16}},
          "KPTv-N000.txt: 1 sample after row 16 is not converted\n"
          "KPTv-N270.txt: no sample for row 16; it shows 0.000\n"
          "KPTv-UP.txt: 8 samples after row 16 are not converted\n"},
@@ -75,7 +75,7 @@ TEST(UnconvertedSamples, OneLineForEachComponentInOrder) {
          component(2, "A") + zeros + cut_record(3),
          component(2, "B") + "\n" + cut_record(8),
          component(3, "C") + zeros,
-         {3, 3, 4},
+         {{3, 25, 16}, {3, 25, 16}, {4, 33, 24}},
          "KPTv-N000.txt: 3 samples after row 24 are not converted\n"
          "KPTv-N270.txt: 8 samples after row 24 are not converted\n"},
     };
@@ -98,24 +98,28 @@ TEST(UnconvertedSamples, FinalEmptyRecordIsNoSamples) {
     const struct {
         const char* shape;
         std::string n000, up;
-        std::vector<int> counted;
+        std::vector<PassCounts> counted;
         std::string err;
     } cases[] = {
         {"one data record shorter",
          component(499, "A") + "\n",
          full,
-         {500, 501, 501},
+         {{500, 4001, 3992}, {501, 4009, 4000}, {501, 4009, 4000}},
          "KPTv-N000.txt: no samples for rows 3993 to 4000; they show 0.000\n"},
         {"two data records shorter",
          component(498, "A") + "\n",
          full,
-         {499, 501, 501},
+         {{499, 3993, 3984}, {501, 4009, 4000}, {501, 4009, 4000}},
          "KPTv-N000.txt: no samples for rows 3985 to 4000; they show 0.000\n"},
-        {"the same length", component(500, "A") + "\n", full, {501, 501, 501}, ""},
+        {"the same length",
+         component(500, "A") + "\n",
+         full,
+         {{501, 4009, 4000}, {501, 4009, 4000}, {501, 4009, 4000}},
+         ""},
         {"a third file of the empty record only",
          component(500, "A") + "\n",
          header_records(32, "C") + "\n",
-         {501, 501, 1},
+         {{501, 4009, 4000}, {501, 4009, 4000}, {1, 9, 0}},
          "KPTv-N000.txt: 4000 samples after row 0 are not converted\n"
          "KPTv-N270.txt: 4000 samples after row 0 are not converted\n"
          "out.csv: the table has no rows; nothing was written\n"},
@@ -143,18 +147,16 @@ TEST(UnconvertedSamples, TableWithoutRows) {
     EXPECT_EQ(run.err, "KPTv-N000.txt: 8 samples after row 0 are not converted\n"
                        "KPTv-UP.txt: 1 sample after row 0 is not converted\n"
                        "out.csv: the table has no rows; nothing was written\n");
-    EXPECT_EQ(run.out, transcript_of({1, 0, 0}));
+    EXPECT_EQ(run.out, transcript_of({{1, 9, 0}, {0, 1, -8}, {0, 1, -8}}));
     EXPECT_EQ(dir.read("out.csv"), "an earlier table\n");
 }
 
 // With both streams in one file every line stands where it happened: the lines on the samples
 // between the last pass and the output prompt, a report or the no-rows line after the prompt.
 TEST(CombinedLog, EachLineWhereItHappened) {
-    const std::string lost = "KPTv-N000.txt: 8 samples after row 16 are not converted\n"
-                             "KPTv-N270.txt: 8 samples after row 16 are not converted\n"
-                             "KPTv-UP.txt: 8 samples after row 16 are not converted\n";
+    const std::string& lost = three_records_left_out;
     const std::string passes = [] {
-        const std::string all = transcript_of({3, 3, 3});
+        const std::string all = transcript_of({{3, 25, 16}, {3, 25, 16}, {3, 25, 16}});
         return all.substr(0, all.size() - output_prompt.size());
     }();
     const struct {
@@ -188,7 +190,7 @@ TEST(CombinedLog, EachLineWhereItHappened) {
     options.combined = true;
     const Outcome run = run_converter(dir, "out.csv\n", options);
     EXPECT_EQ(run.exit_code(), 0);
-    const std::string all = transcript_of({4, 4, 1});
+    const std::string all = transcript_of({{4, 33, 24}, {4, 33, 24}, {1, 9, 0}});
     EXPECT_EQ(run.out, all.substr(0, all.size() - output_prompt.size()) +
                            "KPTv-N000.txt: 24 samples after row 0 are not converted\n"
                            "KPTv-N270.txt: 24 samples after row 0 are not converted\n"
@@ -199,7 +201,7 @@ TEST(CombinedLog, EachLineWhereItHappened) {
 // The console so far is written out before a fatal report and before a signal's line, so that a
 // log of both streams shows the report or the line after the last console line.
 TEST(CombinedLog, ReportAndSignalLineFollowTheConsoleSoFar) {
-    const std::string whole = transcript_of({4, 4, 4});
+    const std::string whole = transcript_of({{4, 33, 24}, {4, 33, 24}, {4, 33, 24}});
     const std::string first_pass = whole.substr(0, whole.find(" B header record 6"));
     const struct {
         const char* what;
