@@ -1,5 +1,6 @@
-// Runs a program once as a whole process and prints its wall time in microseconds, or with
-// --peak its own peak memory (the high-water mark of its resident set, VmHWM) in KiB. Its
+// Runs a program once as a whole process and prints its wall time in microseconds and its minor
+// page faults (wait4's count of the memory the process touched first), or with --peak its own
+// peak memory (the high-water mark of its resident set, VmHWM) in KiB. Its
 // standard input is this one's; its standard output goes to /dev/null. Timing inside the parent
 // keeps the cost of a separate clock process out of the measurement.
 //
@@ -17,6 +18,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ long long now_us() {
     return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-// Prints the wall time of one run from its start to its end; the run's success.
+// Prints the wall time of one run from its start to its end and its page faults; the run's
+// success.
 bool timed_run(char** argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -42,11 +45,12 @@ bool timed_run(char** argv) {
         return false;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) {
-        std::perror("waitpid");
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        std::perror("wait4");
         return false;
     }
-    std::printf("%lld\n", now_us() - start);
+    std::printf("%lld %ld\n", now_us() - start, usage.ru_minflt);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

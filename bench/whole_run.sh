@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-run benchmark: the converter on a full-capacity record (three components of 4125 data
 # records, 33000 table rows) against an I/O floor that reads and writes the same bytes and does
-# nothing else. Prints wall time (median of alternating runs), peak memory and instructions per
-# table row of both, as a Markdown table, then the top of the converter's instruction profile.
+# nothing else. Prints wall time and page faults (medians of alternating runs), peak memory and
+# instructions per table row of both, as a Markdown table, then the top of the converter's
+# instruction profile.
 #
 # usage: bench/whole_run.sh            environment: BUILD_DIR (default build-bench), RUNS (20)
 set -euo pipefail
@@ -40,20 +41,21 @@ run "$floor"
 # Wall time of each run as a whole process (time_run: spawn to exit), and in a second, traced
 # run the run's own high-water mark of resident memory (time_run --peak), alternating the two
 # programs.
-conv_times=() conv_kibs=() floor_times=() floor_kibs=() start_times=()
+conv_times=() conv_faults=() conv_kibs=() floor_times=() floor_faults=() floor_kibs=()
+start_times=() start_faults=()
 for ((k = 0; k < runs; k++)); do
   rm -f table.csv
-  read -r us < <(echo table.csv | "$timer" "$converter")
+  read -r us faults < <(echo table.csv | "$timer" "$converter")
   rm -f table.csv
   read -r kib < <(echo table.csv | "$timer" --peak "$converter")
-  conv_times+=("$us") conv_kibs+=("$kib")
+  conv_times+=("$us") conv_faults+=("$faults") conv_kibs+=("$kib")
   rm -f table.csv
-  read -r us < <(echo table.csv | "$timer" "$floor")
+  read -r us faults < <(echo table.csv | "$timer" "$floor")
   rm -f table.csv
   read -r kib < <(echo table.csv | "$timer" --peak "$floor")
-  floor_times+=("$us") floor_kibs+=("$kib")
-  read -r us < <("$timer" /bin/true)
-  start_times+=("$us")
+  floor_times+=("$us") floor_faults+=("$faults") floor_kibs+=("$kib")
+  read -r us faults < <("$timer" /bin/true)
+  start_times+=("$us") start_faults+=("$faults")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 conv_ms=$(median "${conv_times[@]}" | awk '{ print $1 / 1000 }')
@@ -61,6 +63,9 @@ floor_ms=$(median "${floor_times[@]}" | awk '{ print $1 / 1000 }')
 start_ms=$(median "${start_times[@]}" | awk '{ print $1 / 1000 }')
 conv_kib=$(median "${conv_kibs[@]}")
 floor_kib=$(median "${floor_kibs[@]}")
+conv_pf=$(median "${conv_faults[@]}")
+floor_pf=$(median "${floor_faults[@]}")
+start_pf=$(median "${start_faults[@]}")
 
 # Instructions: callgrind's total Ir over the whole process.
 instructions() {
@@ -73,16 +78,17 @@ conv_ir=$(instructions "$converter" conv.callgrind)
 floor_ir=$(instructions "$floor" floor.callgrind)
 
 awk -v cm="$conv_ms" -v fm="$floor_ms" -v ck="$conv_kib" -v fk="$floor_kib" \
-  -v ci="$conv_ir" -v fi="$floor_ir" -v rows="$rows" -v runs="$runs" -v sm="$start_ms" 'BEGIN {
-  printf "| program | median wall time (ms, %d runs) | median peak memory (KiB) | instructions | instructions per row |\n", runs
-  printf "|---|---:|---:|---:|---:|\n"
-  printf "| cdmg2csv | %.2f | %d | %d | %.0f |\n", cm, ck, ci, ci / rows
-  printf "| I/O floor | %.2f | %d | %d | %.0f |\n", fm, fk, fi, fi / rows
-  printf "| process start alone (/bin/true) | %.2f | | | |\n", sm
+  -v ci="$conv_ir" -v fi="$floor_ir" -v rows="$rows" -v runs="$runs" -v sm="$start_ms" \
+  -v cp="$conv_pf" -v fp="$floor_pf" -v sp="$start_pf" 'BEGIN {
+  printf "| program | median wall time (ms, %d runs) | median page faults | median peak memory (KiB) | instructions | instructions per row |\n", runs
+  printf "|---|---:|---:|---:|---:|---:|\n"
+  printf "| cdmg2csv | %.2f | %d | %d | %d | %.0f |\n", cm, cp, ck, ci, ci / rows
+  printf "| I/O floor | %.2f | %d | %d | %d | %.0f |\n", fm, fp, fk, fi, fi / rows
+  printf "| process start alone (/bin/true) | %.2f | %d | | | |\n", sm, sp
   printf "\n"
   printf "| measure | value | target |\n|---|---:|---|\n"
   printf "| wall time, cdmg2csv / floor | %.2fx | at most 1.5x |\n", cm / fm
-  printf "| instructions per row, cdmg2csv | %.0f | at most 1000 |\n", ci / rows
+  printf "| instructions per row, cdmg2csv | %.0f | at most 750 |\n", ci / rows
   printf "| peak memory, cdmg2csv - floor | %d KiB | at most 600 KiB |\n", ck - fk
 }'
 

@@ -5,6 +5,7 @@
 #include "../recio/recio.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -43,14 +44,31 @@ void drop_final_zeros(const float* a, data_counts& c) {
         c.last = before;
 }
 
+// The records from c.i on that fit the capacity, by one call straight into their positions;
+// false when the data ended among them.
+bool read_fitting_records(float* a, data_counts& c) {
+    constexpr std::int32_t fitting = CAPACITY / 8;
+    const std::int32_t first = c.i;
+    if (first >= fitting) return true;
+    const statements_done r =
+        rsfe_statements(&data, fitting - first, 8,
+                        reinterpret_cast<char*>(&a[std::ptrdiff_t{8} * first]), sizeof(float));
+    c.i += r.statements;
+    c.in = 8 * c.i + 1;
+    const std::int32_t stored = 8 * r.statements + r.items;
+    if (stored > 0) c.last = 8 * first + stored;
+    return r.status == 0;
+}
+
 } // namespace
 
-// Records beyond the capacity are still read and decoded, so that a bad field is still found;
-// their values land in `beyond` and are not kept.
+// Records beyond the capacity are still read and decoded, one statement each, so that a bad
+// field is still found; their values land in `beyond` and are not kept.
 data_counts read_data_records(float* a, std::int32_t i) {
     float beyond = 0;
     data_counts c{i, 1, 0, false};
-    for (;; ++c.i) {
+    const bool more = read_fitting_records(a, c);
+    for (; more; ++c.i) {
         c.in = 8 * c.i + 1;
         if (s_rsfe(&data)) break;
         if (c.i == MAX_RECORDS) {

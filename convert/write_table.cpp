@@ -8,11 +8,10 @@ namespace {
 // The literal comma is delimited by the byte 2.
 const char row_layout[] = "(F7.3,3(\x02,\x02,F10.3))";
 const cilist row{0, 11, 0, row_layout, 0};
-const std::int32_t one = 1;
 
-void put_field(float* value) {
-    do_fio(&one, reinterpret_cast<char*>(value), sizeof(float));
-}
+// The rows are written in chunks, one call each, from the items of the chunk's rows side by side.
+constexpr std::int32_t CHUNK = 256;
+constexpr std::int32_t ITEMS = 4;
 
 olist output_file(char* name) {
     return {0, 11, name, NAME_LEN, "unknown", nullptr, nullptr, 0, nullptr};
@@ -28,15 +27,17 @@ void refuse_output(char* name, const char* reason) {
 void write_table(char* name, std::int32_t nt, float dt, float* x, float* y, float* z) {
     const olist file = output_file(name);
     f_open(&file);
-    for (std::int32_t i = 1; i <= nt; ++i) {
-        // (i - 1) converts exactly; the single-precision product is rounded once.
-        float t = static_cast<float>(i - 1) * dt;
-        s_wsfe(&row);
-        put_field(&t);
-        put_field(&x[i - 1]);
-        put_field(&y[i - 1]);
-        put_field(&z[i - 1]);
-        e_wsfe();
+    float items[CHUNK][ITEMS];
+    for (std::int32_t i = 1; i <= nt;) {
+        const std::int32_t rows = nt - i < CHUNK ? nt - i + 1 : CHUNK;
+        for (std::int32_t k = 0; k < rows; ++k, ++i) {
+            // (i - 1) converts exactly; the single-precision product is rounded once.
+            items[k][0] = static_cast<float>(i - 1) * dt;
+            items[k][1] = x[i - 1];
+            items[k][2] = y[i - 1];
+            items[k][3] = z[i - 1];
+        }
+        wsfe_statements(&row, rows, ITEMS, reinterpret_cast<char*>(items), sizeof(float));
     }
     const cllist close{0, 11, nullptr};
     f_clos(&close);

@@ -143,11 +143,34 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading);
 int pars_f(const char* s);
 void fmt_bg();
 std::int32_t end_formatted();
+// The state end_formatted leaves, for a statement that was carried out whole, its record end
+// included, from its script.
+void end_carried_out();
 
 // Field editors, reached through the hooks.
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
 int rd_AW(char* ptr, std::int32_t w, std::int32_t len);
+bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value);
+void store_real(char* ptr, std::int32_t len, double v);
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
+
+// The fixed-point fields of a single-precision item that are built in one piece: d <= 3, w at
+// most NARROW and a magnitude below 10^4 after rounding; the caller sees that no "+" is asked
+// for. What such a field needs of its w and d is worked out once (plan_short_fixed, false for
+// another w or d); put_short_fixed then puts the w columns at `field`, where SHORT_ROOM bytes may
+// be written, since the piece may reach past the field, or gives false, with nothing written, for
+// a value it does not take.
+inline constexpr std::int32_t NARROW = 16;             // the widest field built in one piece
+inline constexpr std::int32_t SHORT_ROOM = NARROW + 3; // the word of F16.0 starts in column 11
+struct short_fixed {
+    std::int32_t offset; // the column of the piece's first character: w - 5 - d
+    double scale;        // 10^d
+    double thousandths;  // 10^(3-d)
+};
+bool plan_short_fixed(std::int32_t w, std::int32_t d, short_fixed& plan);
+bool put_short_fixed(char* field, const char* ptr, const short_fixed& plan);
+// The literal at s (its delimiter first) stands for one character, s[1].
+bool is_one_character_literal(const char* s);
 
 // Record buffer and list-output line end.
 void x_putc(int c);

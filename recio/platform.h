@@ -43,6 +43,31 @@ inline void stream_skip(std::FILE* f, const char* to) {
 #endif
 }
 
+// The free room of the stream's buffer, which bytes may be put into before stream_commit hands
+// them to the stream, as putc calls would; empty on the portable streams.
+struct free_room {
+    char* begin;
+    char* end;
+};
+
+inline free_room stream_free_room(std::FILE* f) {
+#ifdef RECIO_GLIBC_STREAMS
+    return {f->_IO_write_ptr, f->_IO_write_end};
+#else
+    (void)f;
+    return {nullptr, nullptr};
+#endif
+}
+
+// Hands the bytes of the last free room up to `to` to the stream.
+inline void stream_commit(std::FILE* f, char* to) {
+#ifdef RECIO_GLIBC_STREAMS
+    f->_IO_write_ptr = to;
+#else
+    (void)f, (void)to;
+#endif
+}
+
 inline std::size_t stream_write(const char* p, std::size_t n, std::FILE* f) {
 #ifdef RECIO_GLIBC_STREAMS
     if (f->_IO_write_end - f->_IO_write_ptr >= static_cast<std::ptrdiff_t>(n)) {

@@ -146,6 +146,8 @@ double decimal_value(std::uint64_t m, const char* tail, int nd, int x, bool minu
     return std::strtod(text, nullptr);
 }
 
+} // namespace
+
 // A zero is stored as +0.0 whatever sign the field shows.
 void store_real(char* ptr, std::int32_t len, double v) {
     if (len == static_cast<std::int32_t>(sizeof(double))) {
@@ -156,8 +158,6 @@ void store_real(char* ptr, std::int32_t len, double v) {
     const float f = static_cast<float>(v) + 0.0f;
     std::memcpy(ptr, &f, sizeof f);
 }
-
-} // namespace
 
 // A text field; a line end reads as a blank, so a short record is blank-filled.
 int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
@@ -321,14 +321,6 @@ value:
     return {0, nd ? decimal_value(m, tail, nd, x, minus) : 0.0, w - left};
 }
 
-// The first step of the real field, for the shape nearly every sample has: blanks, an optional
-// sign, then digits with at most one point among them up to the last of the w columns, at most
-// 15 digits and at most 22 fraction digits, which exact_decimal takes. It reads the stream's
-// buffer in one pass and decides only what the rules of read_real decide the same way; anything
-// else (a blank or an exponent after the number, a comma, a line end within the field, a field
-// that runs past the buffered bytes) it leaves to read_real, which starts from the same column
-// since nothing was consumed.
-
 // The number in [first, end): digits with at most one point among them, at most 15 digits.
 // Sets m to the digits and `fraction` to the count of digits after the point (d without one).
 bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
@@ -374,12 +366,16 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
     return true;
 }
 
-bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+} // namespace
+
+// The first step of the real field, for the shape nearly every sample has: blanks, an optional
+// sign, then digits with at most one point among them up to the last of the w columns at p, at
+// most 15 digits and at most 22 fraction digits, which exact_decimal takes. It reads the columns
+// in one pass and decides only what the rules of read_real decide the same way; anything else (a
+// blank or an exponent after the number, a comma, a line end within the field) it leaves to
+// read_real, by giving false. The caller sees that w > 0 and d <= 22.
+bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
     using namespace digits;
-    if (f__getn != x_getc || f__curunit->at_end) return false;
-    const byte_span span = stream_buffered(f__cf);
-    if (w <= 0 || d > 22 || span.end - span.begin < w) return false;
-    const char* p = span.begin;
     const char* const end = p + w;
     // The leading blanks, eight columns at a time where the field is that wide: the lowest
     // lane that differs from a blank is the first column that is not one.
@@ -400,8 +396,24 @@ bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t le
                            : plain_number(p, end, d, m, fraction);
     if (!plain) return false;
     const double v = exact_decimal(m, -fraction);
-    store_real(ptr, len, minus && m ? -v : v);
-    stream_skip(f__cf, end);
+    // 0 - v is -v, but +0 for a zero: a zero is +0 whatever sign the field shows.
+    value = minus ? 0.0 - v : v;
+    return true;
+}
+
+namespace {
+
+// A plain field that lies whole in the stream's buffer, taken from there; any other field, and
+// one that runs past the buffered bytes, is left to read_real, which starts from the same column
+// since nothing was consumed.
+bool read_plain_field(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
+    if (f__getn != x_getc || f__curunit->at_end) return false;
+    const byte_span span = stream_buffered(f__cf);
+    double v;
+    if (w <= 0 || d > 22 || span.end - span.begin < w || !plain_field_value(span.begin, w, d, v))
+        return false;
+    store_real(ptr, len, v);
+    stream_skip(f__cf, span.begin + w);
     return true;
 }
 

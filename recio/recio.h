@@ -68,6 +68,21 @@ bool f__rest_skipped();
 std::int32_t s_wsfe(const cilist* a);
 std::int32_t e_wsfe();
 std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len);
+// The same for an array section of `number` items, with the count of items completed in `done`.
+std::int32_t do_fio_section(std::int32_t number, char* ptr, std::int32_t len, std::int32_t* done);
+
+// Many formatted statements of one control record in one call: as `statements` times the start,
+// a section of `items` items of length len (taken in turn from ptr) and the end, until one of
+// these gives a status other than 0.
+struct statements_done {
+    std::int32_t statements; // ended with status 0
+    std::int32_t items;      // items of the next statement completed before it stopped
+    std::int32_t status;     // of the operation that stopped the run; 0 when all ran
+};
+statements_done rsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
+                                char* ptr, std::int32_t len);
+statements_done wsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
+                                char* ptr, std::int32_t len);
 
 // List-directed transfers.
 std::int32_t s_rsle(const cilist* a);

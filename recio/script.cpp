@@ -115,6 +115,16 @@ void script_start() {
     begin_item(0);
 }
 
+const script_item* script_replayed_statement(std::int32_t items) {
+    const walk_script& s = f__script;
+    return s.mode == script_mode::replaying && s.at == 0 && s.items == items ? s.item : nullptr;
+}
+
+void script_carried_out() {
+    restore(f__script.item[f__script.items].after);
+    f__script.mode = script_mode::off;
+}
+
 void script_leave() {
     f__script.mode = script_mode::off;
 }

@@ -57,6 +57,12 @@ void script_start();
 // The walk reverts: the statement has left the straight walk, and neither records nor replays.
 void script_leave();
 
+// For many statements per call: the script of a statement that has just started replaying it
+// and takes `items` items (null otherwise), and the end of such a statement carried out whole
+// elsewhere, which leaves the walk state of the script's end.
+const script_item* script_replayed_statement(std::int32_t items);
+void script_carried_out();
+
 // Out of line: the work of the calls below when the mode asks for it.
 const syl* script_replay_item();
 void script_record_literal(const syl* p);

@@ -147,7 +147,12 @@ void fmt_bg() {
 }
 
 std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
-    for (std::int32_t i = 0; i < *number; ++i, ptr += len) {
+    std::int32_t done;
+    return do_fio_section(*number, ptr, len, &done);
+}
+
+std::int32_t do_fio_section(std::int32_t number, char* ptr, std::int32_t len, std::int32_t* done) {
+    for (*done = 0; *done < number; ++*done, ptr += len) {
         const syl* field = script_next_field();
         if (std::int32_t n = field ? edit(field, ptr, len) : walk(ptr, len)) return n;
     }
@@ -161,6 +166,12 @@ std::int32_t end_formatted() {
     const std::int32_t n = script_end() ? (*f__doend)() : walk(nullptr, 0);
     f__fmtbuf = nullptr;
     return n;
+}
+
+void end_carried_out() {
+    f__init = STARTED;
+    script_carried_out();
+    f__fmtbuf = nullptr;
 }
 
 #ifndef NDEBUG

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <string_view>
 
+bool is_one_character_literal(const char* s) {
+    const char delimiter = s[0];
+    return s[2] == delimiter && s[1] != delimiter && s[3] != delimiter;
+}
+
 namespace {
 
 // Literal text between its delimiters; a doubled delimiter stands for one. The characters go
@@ -28,16 +33,12 @@ namespace {
 // A literal of one character, as the table's commas, goes in at once where the record buffer
 // has room for it.
 int wrt_AP(const char* s) {
-    const char delimiter = s[0];
-    if (s[2] == delimiter && s[1] != delimiter && s[3] != delimiter && f__recpos < f__buflen) {
+    if (is_one_character_literal(s) && f__recpos < f__buflen) {
         f__buf[f__recpos++] = s[1];
         return 1;
     }
     return wrt_AP_by_characters(s);
 }
-
-// The widest field built in one piece.
-constexpr std::int32_t NARROW = 16;
 
 bool rounds_to_zero(std::string_view text) {
     for (char c : text)
@@ -110,10 +111,6 @@ struct ShortScale {
 };
 constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
 
-// The room that a short field needs in the record buffer: NARROW, and 3 more where the word of
-// an F16.0 field starts in column 11.
-constexpr std::int32_t SHORT_ROOM = NARROW + 3;
-
 // The lanes that the digits leave zero, by the count of blank lanes and the sign (index
 // lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
 // others. A minus before lane 0 is the edge character, put just before the word.
@@ -138,11 +135,8 @@ constexpr auto edge_character = [] {
 }();
 
 // m is the magnitude in thousandths, rounded to d digits, below 10^7. Lane 0 of the word falls
-// on column w - 5 - d of the field, which may lie before the field.
-void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::int32_t d) {
-    char* const field = f__buf + f__recpos;
-    f__recpos += w;
-    const std::int32_t offset = w - 5 - d;
+// on column `offset` (w - 5 - d) of the field, which may lie before the field.
+void wrt_F_short(char* field, std::uint32_t m, std::uint32_t negative, std::int32_t offset) {
     const std::uint32_t minus = m != 0 ? negative : 0; // a value that rounds to zero has no sign
     const std::uint32_t whole = m / 1000;
     // whole | (m - 1000 whole) << 32, written as in digits::digit_lanes.
@@ -176,27 +170,38 @@ void wrt_F_short(std::uint32_t m, std::uint32_t negative, std::int32_t w, std::i
 
 } // namespace
 
+bool plan_short_fixed(std::int32_t w, std::int32_t d, short_fixed& plan) {
+    if (static_cast<std::uint32_t>(d) > 3 || static_cast<std::uint32_t>(w - 1) >= NARROW)
+        return false;
+    plan = {w - 5 - d, short_scales[d].scale, short_scales[d].thousandths};
+    return true;
+}
+
+bool put_short_fixed(char* field, const char* ptr, const short_fixed& plan) {
+    std::uint32_t bits;
+    std::memcpy(&bits, ptr, sizeof bits);
+    float f;
+    std::memcpy(&f, ptr, sizeof f);
+    // Exact: 24 bits of the item and 10 of 10^3 at most; so is the rounding to an integer by
+    // adding and taking away 2^52, which takes exact halves to even as "%#.*f" does. A value too
+    // large for that, or not finite, fails the test on m.
+    const double scaled = std::fabs(static_cast<double>(f)) * plan.scale;
+    const double m = ((scaled + 0x1p52) - 0x1p52) * plan.thousandths;
+    if (!(m < 1e7)) return false;
+    wrt_F_short(field, static_cast<std::uint32_t>(m), bits >> 31, plan.offset);
+    return true;
+}
+
 // A fixed-point field of w columns and d fraction digits: right-aligned, a minus sign only on
 // a value that does not round to zero, the leading "0" left out only when that makes it fit,
 // and w asterisks when it cannot fit. The field goes into the record buffer in one piece.
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len) {
-    if (len == static_cast<std::int32_t>(sizeof(float)) && static_cast<std::uint32_t>(d) <= 3 &&
-        static_cast<std::uint32_t>(w - 1) < NARROW && f__recpos + SHORT_ROOM <= f__buflen &&
-        !f__cplus) {
-        std::uint32_t bits;
-        std::memcpy(&bits, ptr, sizeof bits);
-        float f;
-        std::memcpy(&f, ptr, sizeof f);
-        const ShortScale& s = short_scales[d];
-        // Exact: 24 bits of the item and 10 of 10^3 at most; so is the rounding to an integer
-        // by adding and taking away 2^52, which takes exact halves to even as "%#.*f" does. A
-        // value too large for that, or not finite, fails the test on m.
-        const double scaled = std::fabs(static_cast<double>(f)) * s.scale;
-        const double m = ((scaled + 0x1p52) - 0x1p52) * s.thousandths;
-        if (m < 1e7) {
-            wrt_F_short(static_cast<std::uint32_t>(m), bits >> 31, w, d);
-            return 0;
-        }
+    short_fixed plan;
+    if (len == static_cast<std::int32_t>(sizeof(float)) && f__recpos + SHORT_ROOM <= f__buflen &&
+        !f__cplus && plan_short_fixed(w, d, plan) &&
+        put_short_fixed(f__buf + f__recpos, ptr, plan)) {
+        f__recpos += w;
+        return 0;
     }
     return wrt_F_wide(ptr, w, d, len);
 }

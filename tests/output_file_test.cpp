@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -122,6 +123,9 @@ TEST(KilledTable, LeavesAPrefixOfTheNewTableAndNothingOld) {
     for (int attempt = 0; attempt < 10 && killed_mid_table < 3; ++attempt) {
         dir.write("out.csv", old);
         RunningConverter run(dir);
+        // The table takes a few milliseconds, which a busy machine may give the run in one go
+        // before the watch looks again; at the least priority it is written while watched.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(run.pid()), 19);
         run.wait_for_console_read();
         run.type("out.csv\n");
         wait_until_writing(run, out, table.size());
