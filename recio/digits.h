@@ -42,10 +42,15 @@ inline std::uint64_t zero_lanes(std::uint64_t v) {
     return (v - ones) & ~v & ones * 0x80;
 }
 
-// Every lane is a digit "0" to "9" (0x30 to 0x39): its high half is 3, and adding 6 does not
-// carry into the high half, which a digit above 9 would.
+// Every lane is a digit "0" to "9" (0x30 to 0x39). Taking "0" from each lane leaves the digit's
+// value, below 10, so that adding 0x76 keeps the top bit clear; the lowest lane that is not a
+// digit gets its top bit set by one of the two (a lane below "0" wraps, any other is at least
+// 10 after it), since the lanes below it neither borrow nor carry. What a borrow or a carry does
+// to the lanes above it does not matter then. The subtraction is the first step of
+// eight_digits, which the compiler does once for both.
 inline bool all_digits(std::uint64_t v) {
-    return ((v & ones * 0xF0) | (((v + ones * 6) & ones * 0xF0) >> 4)) == ones * 0x33;
+    const std::uint64_t values = v - ones * '0';
+    return ((values | (values + ones * 0x76)) & ones * 0x80) == 0;
 }
 
 // The value of eight digit lanes, lane 0 the most significant digit. Each step joins

@@ -117,11 +117,21 @@ constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// At most 15 digits as a double: exact, and below 2^53, so converted as a signed number, in
+// one instruction.
+double exact_digits(std::uint64_t m) {
+    return static_cast<double>(static_cast<std::int64_t>(m));
+}
+
+// m (at most 15 digits) divided by ten to the `fraction` (0 to 22).
+double exact_quotient(std::uint64_t m, std::int32_t fraction) {
+    return exact_digits(m) / exact_pow10[fraction];
+}
+
 // m (at most 15 digits) times ten to the x (|x| <= 22): both are exact in double precision,
 // so one multiplication or division gives the correctly rounded value.
 double exact_decimal(std::uint64_t m, int x) {
-    return x < 0 ? static_cast<double>(m) / exact_pow10[-x]
-                 : static_cast<double>(m) * exact_pow10[x];
+    return x < 0 ? exact_quotient(m, -x) : exact_digits(m) * exact_pow10[x];
 }
 
 // The nd digits (the first 19 as the number m, with their leading zeros, the others in tail)
@@ -370,7 +380,7 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
 
 // The first step of the real field, for the shape nearly every sample has: blanks, an optional
 // sign, then digits with at most one point among them up to the last of the w columns at p, at
-// most 15 digits and at most 22 fraction digits, which exact_decimal takes. It reads the columns
+// most 15 digits and at most 22 fraction digits, which exact_quotient takes. It reads the columns
 // in one pass and decides only what the rules of read_real decide the same way; anything else (a
 // blank or an exponent after the number, a comma, a line end within the field) it leaves to
 // read_real, by giving false. The caller sees that w > 0 and d <= 22.
@@ -395,7 +405,7 @@ bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& va
                            ? plain_number_of_eight(p, end, d, m, fraction)
                            : plain_number(p, end, d, m, fraction);
     if (!plain) return false;
-    const double v = exact_decimal(m, -fraction);
+    const double v = exact_quotient(m, fraction);
     // 0 - v is -v, but +0 for a zero: a zero is +0 whatever sign the field shows.
     value = minus ? 0.0 - v : v;
     return true;

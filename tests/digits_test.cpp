@@ -59,6 +59,21 @@ TEST(Digits, AllDigitsTakesOnlyTheTenDigits) {
         }
 }
 
+// Two neighbouring lanes of every value: a borrow or a carry out of the lower one must not hide
+// either.
+TEST(Digits, AllDigitsTakesOnlyTheTenDigitsInNeighbouringLanes) {
+    for (const int lane : {0, 3, 6})
+        for (int low = 0; low < 256; ++low)
+            for (int high = 0; high < 256; ++high) {
+                std::string text = "55555555";
+                text[static_cast<std::size_t>(lane)] = static_cast<char>(low);
+                text[static_cast<std::size_t>(lane + 1)] = static_cast<char>(high);
+                const bool digits = low >= '0' && low <= '9' && high >= '0' && high <= '9';
+                ASSERT_EQ(all_digits(load_word(text.data())), digits)
+                    << "lane " << lane << " bytes " << low << " " << high;
+            }
+}
+
 TEST(Digits, EightDigitsIsTheDecimalValue) {
     const struct {
         const char* text;
