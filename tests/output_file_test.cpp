@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -110,6 +112,42 @@ TEST(InterruptedTable, HoldsWholeRowsOfTheNewTableInOrder) {
     }
 }
 
+// A fast run writes the whole table between two looks of the watch. While one of these lives,
+// the run shares one processor with a busy process of normal priority and has the least
+// priority itself, so that its table takes many time slices, each of them watched.
+class Slowed {
+  public:
+    explicit Slowed(pid_t run) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof allowed, &allowed);
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed))
+            ++cpu;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        busy_ = fork();
+        if (busy_ == 0) {
+            sched_setaffinity(0, sizeof one, &one);
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+        sched_setaffinity(run, sizeof one, &one);
+        setpriority(PRIO_PROCESS, static_cast<id_t>(run), 19);
+    }
+    ~Slowed() {
+        kill(busy_, SIGKILL);
+        waitpid(busy_, nullptr, 0);
+    }
+    Slowed(const Slowed&) = delete;
+    Slowed& operator=(const Slowed&) = delete;
+
+  private:
+    pid_t busy_;
+};
+
 // A kill cannot be caught: the file holds what reached it, a part of the new table, and no
 // byte of the longer old file after it. The kill comes once the first block is written; a run
 // that ends before it arrives is complete and does not count.
@@ -123,10 +161,8 @@ TEST(KilledTable, LeavesAPrefixOfTheNewTableAndNothingOld) {
     for (int attempt = 0; attempt < 10 && killed_mid_table < 3; ++attempt) {
         dir.write("out.csv", old);
         RunningConverter run(dir);
-        // The table takes a few milliseconds, which a busy machine may give the run in one go
-        // before the watch looks again; at the least priority it is written while watched.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(run.pid()), 19);
         run.wait_for_console_read();
+        const Slowed slowed(run.pid());
         run.type("out.csv\n");
         wait_until_writing(run, out, table.size());
         kill(run.pid(), SIGKILL);
