@@ -1,0 +1,35 @@
+// The data lines of a published record: values in fixed-width fields, as the file's own layout
+// text announces them ("(8f10.6)", "(8f9.6)", "(5E15.7)", "(1E15.6)"), each field read by the
+// record I/O layer's real field.
+#pragma once
+
+#include "lines.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace v2csv {
+
+// A layout text of one repeated real field: per_line fields of `width` columns, `decimals`
+// implied fraction digits.
+struct data_layout {
+    int per_line = 0;
+    int width = 0;
+    int decimals = 0;
+};
+
+// "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
+// any other text.
+std::optional<data_layout> parse_data_layout(std::string_view text);
+
+// Appends `count` values to `out`, read from the lines after the one `lines` last gave, as
+// `layout` lays them out: per_line fields a line, the last line holding the rest (its columns
+// after them are not fields). Throws a refusal naming the line for a blank field among the
+// values, a field that is not a number, a line too short to hold its fields, a file that ends
+// before `count` values or ends inside them without a line end.
+void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                 std::vector<double>& out);
+
+} // namespace v2csv
