@@ -2,9 +2,9 @@
 # Converts folders, one of them broken and one with warnings, with tools/convert-records run
 # by the shell given, and checks the tables, the reports beside them, the lines on the error
 # stream, the progress on a terminal and the exit status against the converter run by hand.
-# Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SAMPLE_FOLDER
+# Usage: convert_records_test.sh SHELL SCRIPT CONVERTER V2CSV SAMPLE_FOLDER
 set -u
-sample=$4
+sample=$5
 . "$(dirname -- "$0")/script_support.sh"
 
 # A short record, its last data record followed by one empty record.
@@ -89,7 +89,8 @@ make_gnuplot_stand_in
 PATH=$work/bin:$PATH "$shell" "$script" -p -o out.csv -c "$converter" short >out 2>err
 status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] || fail 'status 0 and no word with a picture'
-grep -q '^set output "short/out.png"$' gnuplot.in || fail 'the picture beside the table'
+grep -q "^set output 'short/\.out\.png\.plot-table\.[0-9]*'$" gnuplot.in && [ -f short/out.png ] ||
+    fail 'the picture beside the table'
 
 "$shell" "$script" -h >out 2>err
 status=$?

@@ -1,8 +1,10 @@
-# What the shell tests of the scripts share; sourced with the arguments SHELL SCRIPT CONVERTER.
-# Each test runs in its own scratch folder, removed at its end, and counts its failures.
+# What the shell tests of the scripts share; sourced with the arguments SHELL SCRIPT CONVERTER
+# V2CSV. Each test runs in its own scratch folder, removed at its end, and counts its failures.
 shell=$1
 script=$2
 converter=$3
+v2csv=$4
+plot_table=$(dirname -- "$script")/plot-table
 
 work=${TMPDIR:-/tmp}/$(basename -- "$0" .sh).$$
 mkdir "$work" || exit 1
@@ -15,9 +17,96 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Runs the tool with both converters and the arguments given; its output in out and err.
+convert() {
+    "$shell" "$script" -c "$converter" -v "$v2csv" "$@" >out 2>err
+}
+
 # A gnuplot in work/bin that keeps the script it is given in work/gnuplot.in.
 make_gnuplot_stand_in() {
-    mkdir bin
+    mkdir -p bin
     printf '#!/bin/sh\ncat >"%s/gnuplot.in"\n' "$work" >bin/gnuplot
     chmod +x bin/gnuplot
+}
+
+# Waits until FILE exists (a stand-in says so when it has started), at most ten seconds.
+wait_for() {
+    tries=0
+    while [ ! -e "$1" ] && [ "$tries" -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -e "$1" ]
+}
+
+# A volume-2 file as the networks publish it, written from a list of channels "ORIENTATION
+# POINTS [INTERVAL]" (interval .020 by default). Each channel block has its 45 header lines
+# (the channel named on lines 1, 8 and 24), the announcement on line 46, the acceleration data,
+# then the velocity and displacement blocks and the end line: 49 + 3 x (data lines) lines.
+# Point p of channel c is (c + p / 1000), negative for odd p. UPPER=1 writes the older
+# upper-case text, CRLF=1 CR LF line ends.
+make_volume2() {
+    file=$1
+    shift
+    printf '%s\n' "$@" | awk -v upper="${UPPER:-0}" -v crlf="${CRLF:-0}" '
+function out(text) {
+    if (upper) text = toupper(text)
+    printf "%s%s\n", text, crlf ? "\r" : ""
+}
+function data(n, kind, c, p, line) {
+    line = ""
+    for (p = 1; p <= n; p++) {
+        line = line sprintf(kind == "accel" ? "%10.6f" : "%10.7f", kind == "accel" ? (p % 2 ? -1 : 1) * (c + p / 1000) : 0)
+        if (p % 8 == 0 || p == n) {
+            out(line)
+            line = ""
+        }
+    }
+}
+{
+    c = NR
+    n = split($0, w, " ")
+    orientation = w[1]
+    if (w[1] ~ /^[0-9]+$/) orientation = sprintf("%3d Deg", w[1])
+    points = w[2]
+    interval = n > 2 ? w[3] : ".020"
+    chan = sprintf("Chan  %d: %s", c, orientation)
+    out(sprintf("Corrected accelerogram   12345-T%03d-26001.01       %-16s     from", c, chan))
+    for (l = 2; l <= 7; l++) out("Header text of the record")
+    out(chan)
+    for (l = 9; l <= 23; l++) out(l == 16 ? sprintf(" %5d points of instrument- and baseline-corrected accel, veloc and displ data", points) : "Header text of the channel")
+    out(sprintf("12345-T%03d-26001.01      Test Station    %s", c, chan))
+    out("")
+    for (l = 26; l <= 32; l++) out("    1    2    3    4    5    6    7    8    9   10   11   12   13   14   15   16")
+    for (l = 33; l <= 45; l++) out("  .0050000 60.000000-999.00000      .000      .000      .000      .000      .000")
+    out(sprintf(" %5d points of accel data equally spaced at %5s sec, in cm/sec2. (8f10.6)", points, interval))
+    data(points, "accel", c)
+    out(sprintf(" %5d points of veloc data equally spaced at %5s sec, in cm/sec.  (8f10.7)", points, interval))
+    data(points, "veloc", c)
+    out(sprintf(" %5d points of displ data equally spaced at %5s sec, in cm.      (8f10.7)", points, interval))
+    data(points, "displ", c)
+    out(sprintf("/&  ----------  End of data for channel %2d  ----------", c))
+}' >"$file"
+}
+
+# A PEER NGA acceleration file (.AT2) of POINTS values at INTERVAL seconds, the component named
+# COMPONENT (an azimuth, or UP): value p is SCALE x p / 10000, negative for odd p, five to a line
+# in fields of 15 columns, the last line padded with blanks to 75 columns. KIND names another
+# series of the database (VELOCITY, DISPLACEMENT) in the same layout.
+make_peer() {
+    awk -v points="$2" -v interval="$3" -v component="$4" -v scale="${5:-1}" -v kind="${KIND:-ACCELERATION}" '
+BEGIN {
+    print "PEER NGA STRONG MOTION DATABASE RECORD"
+    printf "Test Event, 1/2/2003, Test Station, %s\n", component
+    printf "%s TIME SERIES IN UNITS OF %s\n", kind, kind == "ACCELERATION" ? "G" : kind == "VELOCITY" ? "CM/SEC" : "CM"
+    printf "NPTS=%7d, DT=%8s SEC,%55s\n", points, interval, ""
+    line = ""
+    for (p = 1; p <= points; p++) {
+        line = line sprintf("%15.7E", (p % 2 ? -1 : 1) * scale * p / 10000)
+        if (p % 5 == 0 || p == points) {
+            printf "%-75s\n", line
+            line = ""
+        }
+    }
+}' >"$1"
 }

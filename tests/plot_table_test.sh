@@ -1,0 +1,172 @@
+#!/bin/sh
+# tools/plot-table, run by the shell given: the gnuplot script it writes for a table with a
+# header row and its metadata (panel labels, title, x axis, scales, velocity and displacement
+# panels), for a table of cdmg2csv, and for texts gnuplot could take for code; its refusals; and
+# real pictures where gnuplot is installed.
+# Usage: plot_table_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
+# shellcheck disable=SC2015 # a check is "condition || fail"; fail only counts the failure
+set -u
+real=$5
+sample=$6
+. "$(dirname -- "$0")/script_support.sh"
+
+make_gnuplot_stand_in
+plot() {
+    PATH=$work/bin:$PATH "$shell" "$plot_table" "$@" >out 2>err
+}
+# The script given to gnuplot, but the temporary picture's name, which holds a process number.
+script_given() {
+    sed "s/^set output '\(.*\)\.plot-table\.[0-9]*'$/set output '\1.plot-table.PID'/" gnuplot.in
+}
+
+# Two channels of 0.02 s, the second shorter (empty cells), with velocity and displacement.
+cat >rec.csv <<'EOF'
+time_s,chan1_360deg_accel_cm_s2,chan1_360deg_veloc_cm_s,chan1_360deg_displ_cm,chan2_up_accel_cm_s2,chan2_up_veloc_cm_s,chan2_up_displ_cm
+0.00,0.5,0.01,0.001,-0.25,0.02,0.002
+0.02,-2,0.03,0.003,1.5,-0.04,0.004
+0.04,1,-0.05,-0.005,,,
+0.06,0.125,0.07,0.006,,,
+EOF
+cat >rec.json <<'EOF'
+{
+  "file": "rec.V2", "format": "CDMG volume 2",
+  "station": {"number": "89146", "name": "Willow Creek", "latitude": 40.941, "longitude": -123.633},
+  "start_time": "2/13/12, 21:06:45.0 UTC",
+  "channels": [{"column": 2, "label": "Chan  1: 360 Deg", "peak": {"value": 2, "time_s": 0.02}},
+               {"column": 5, "label": "Chan  2:  Up", "peak": {"value": 1.5, "time_s": 0.02}}]
+}
+EOF
+plot rec.csv rec.png
+status=$?
+[ "$status" -eq 0 ] && [ ! -s err ] && [ -f rec.png ] || fail "a table with a header row: $(cat err)"
+cat >expected <<'EOF'
+set terminal pngcairo noenhanced size 1200,900 font "sans,11"
+set output '.rec.png.plot-table.PID'
+set datafile separator ","
+set xrange [0.00:0.06]
+set lmargin 12
+set multiplot layout 2,1 title '89146 Willow Creek, 2/13/12, 21:06:45.0 UTC' font "sans,13"
+set grid
+set key off
+set xlabel "time (s)"
+set yrange [-2.2:2.2]
+set ylabel 'acceleration'
+set title 'chan1_360deg_accel_cm_s2'
+plot 'rec.csv' skip 1 using 1:2 with lines linewidth 1 linecolor rgb "#1f4e79"
+set yrange [-2.2:2.2]
+set ylabel 'acceleration'
+set title 'chan2_up_accel_cm_s2'
+plot 'rec.csv' skip 1 using 1:5 with lines linewidth 1 linecolor rgb "#1f4e79"
+unset multiplot
+EOF
+script_given | cmp -s - expected || fail "the script for a table with a header row: $(script_given)"
+ls -A | grep -q plot-table && fail 'no temporary left beside the picture'
+
+# With --velocity and --displacement: a row of panels per channel, a scale per quantity.
+plot --velocity --displacement rec.csv rec.png
+grep -e '^set terminal' -e '^set multiplot' -e '^set yrange' -e '^set title' -e '^plot' gnuplot.in |
+    sed 's/ with lines.*//' >panels
+cat >expected <<'EOF'
+set terminal pngcairo noenhanced size 2400,900 font "sans,11"
+set multiplot layout 2,3 title '89146 Willow Creek, 2/13/12, 21:06:45.0 UTC' font "sans,13"
+set yrange [-2.2:2.2]
+set title 'chan1_360deg_accel_cm_s2'
+plot 'rec.csv' skip 1 using 1:2
+set yrange [-0.077:0.077]
+set title 'chan1_360deg_veloc_cm_s'
+plot 'rec.csv' skip 1 using 1:3
+set yrange [-0.0066:0.0066]
+set title 'chan1_360deg_displ_cm'
+plot 'rec.csv' skip 1 using 1:4
+set yrange [-2.2:2.2]
+set title 'chan2_up_accel_cm_s2'
+plot 'rec.csv' skip 1 using 1:5
+set yrange [-0.077:0.077]
+set title 'chan2_up_veloc_cm_s'
+plot 'rec.csv' skip 1 using 1:6
+set yrange [-0.0066:0.0066]
+set title 'chan2_up_displ_cm'
+plot 'rec.csv' skip 1 using 1:7
+EOF
+cmp -s panels expected || fail "the velocity and displacement panels: $(cat panels)"
+
+# The title: -t before the metadata; -m names metadata elsewhere; an event before the start
+# time; texts with quotes, backticks and line feeds stay texts.
+plot -t "it's \`touch INJECTED\`" rec.csv rec.png
+grep -qxF "set multiplot layout 2,1 title 'it''s \`touch INJECTED\`' font \"sans,13\"" gnuplot.in ||
+    fail 'a title given, single-quoted'
+mkdir elsewhere
+printf '{"file": "x.AT2", "station": {"number": null, "name": "Gilroy - Gavilan Coll."}, "event": "Loma Prieta, 10/18/1989", "start_time": null}\n' >elsewhere/peer.json
+plot -m elsewhere/peer.json rec.csv rec.png
+grep -qxF "set multiplot layout 2,1 title 'Gilroy - Gavilan Coll., Loma Prieta, 10/18/1989' font \"sans,13\"" gnuplot.in ||
+    fail "the title of metadata given with -m: $(grep multiplot gnuplot.in)"
+printf '{"station": {"number": "1", "name": "O\\u0027Neil\\n`x`"}, "start_time": "t\\"1\\""}\n' >odd.json
+plot -m odd.json rec.csv rec.png
+grep -qxF "set multiplot layout 2,1 title '1 O''Neil \`x\`, t\"1\"' font \"sans,13\"" gnuplot.in ||
+    fail "escapes of the metadata: $(grep multiplot gnuplot.in)"
+cp rec.csv bare.csv
+plot bare.csv bare.png
+grep -qxF "set multiplot layout 2,1 title '' font \"sans,13\"" gnuplot.in || fail 'no title without metadata'
+plot -l "N,it's" rec.csv rec.png
+[ "$(grep '^set title' gnuplot.in)" = "$(printf "set title 'N'\nset title 'it''s'")" ] || fail 'labels given with -l'
+
+# A table of cdmg2csv: no header row, three acceleration columns, their units given.
+mkdir components && cp "$sample"/KPTv-* components/
+(cd components && echo table.csv | "$converter" >/dev/null 2>&1)
+plot -u g components/table.csv components/table.png
+grep -e '^set xrange' -e '^set ylabel' -e '^set title' -e '^plot' gnuplot.in | sed 's/ with lines.*//' >panels
+cat >expected <<'EOF'
+set xrange [0.000:19.995]
+set ylabel 'acceleration (g)'
+set title 'Component N000 (north), KPTv-N000.txt'
+plot 'components/table.csv' skip 0 using 1:2
+set ylabel 'acceleration (g)'
+set title 'Component N270 (west), KPTv-N270.txt'
+plot 'components/table.csv' skip 0 using 1:3
+set ylabel 'acceleration (g)'
+set title 'Component UP (vertical), KPTv-UP.txt'
+plot 'components/table.csv' skip 0 using 1:4
+EOF
+cmp -s panels expected || fail "the script for a table of cdmg2csv: $(cat panels)"
+
+# Refusals: what the table cannot give, wrong usage, a table that is not there or empty.
+plot --velocity components/table.csv x.png
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: components/table.csv has no velocity columns (convert the record with --velocity)' ] ||
+    fail "no velocity columns: $(cat err)"
+plot -l 'N000,UP' components/table.csv x.png
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: -l wants 3 labels separated by commas, one per channel' ] ||
+    fail "labels that are not one per channel: $(cat err)"
+plot rec.csv
+[ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: give the table and the picture' ] || fail 'status 2 for wrong usage'
+plot -x rec.csv x.png
+[ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: unknown option -x; a file name that begins with "-" goes after "--" or as ./-NAME' ] ||
+    fail "an unknown option: $(head -n 1 err)"
+plot missing.csv x.png
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: cannot read missing.csv' ] || fail 'a table that is not there'
+printf '' >empty.csv
+plot empty.csv x.png
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: empty.csv has no rows' ] || fail 'an empty table'
+printf 'time_s,chan1_up_accel_cm_s2\n' >header-only.csv
+plot header-only.csv x.png
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: header-only.csv has no rows' ] || fail 'a table of a header row only'
+[ ! -e x.png ] || fail 'no picture after a refusal'
+cp rec.csv ./-dash.csv
+plot -- -dash.csv -dash.png
+[ $? -eq 0 ] && grep -q "^plot './-dash.csv' skip 1" gnuplot.in && [ -f ./-dash.png ] || fail 'names that begin with -'
+
+# Real pictures: the table of the sample record and the table of the real record by v2csv.
+if command -v gnuplot >/dev/null 2>&1; then
+    "$shell" "$plot_table" components/table.csv components/table.png >out 2>err
+    [ $? -eq 0 ] && [ "$(head -c 4 components/table.png | tail -c 3)" = PNG ] || fail "the picture of the sample record: $(cat err)"
+    cp "$real" CE89146.V2
+    "$v2csv" --velocity CE89146.V2 2>/dev/null
+    "$shell" "$plot_table" --velocity CE89146.csv CE89146.png >out 2>err
+    [ $? -eq 0 ] && [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail "the picture of the real record: $(cat err)"
+    # A PNG's size is in its header: 1800 x 900 for two columns of panels, three rows.
+    [ "$(od -A n -t u1 -j 16 -N 8 CE89146.png | tr -s ' ')" = ' 0 0 7 8 0 0 3 132' ] || fail 'the size of the picture'
+    ls -A | grep -q plot-table && fail 'no temporary left beside a real picture'
+else
+    echo 'gnuplot is not installed: no real picture is drawn'
+fi
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,211 @@
+#!/bin/sh
+# Converts published records with tools/convert-records run by the shell given, and checks each
+# table, metadata file, report, line on the error stream and exit status against v2csv run by
+# hand on a copy: the real volume-2 record in tests/data (and the volume-1, PEER and COSMOS
+# records where they are there), small files written here (a record with warnings, refused
+# files, PEER components), folders of one-channel files, and the options passed to v2csv.
+# Usage: published_test.sh SHELL SCRIPT CONVERTER V2CSV DATA_FOLDER SAMPLE_FOLDER
+# shellcheck disable=SC2015 # a check is "condition || fail"; fail only counts the failure
+set -u
+data=$5
+sample=$6
+. "$(dirname -- "$0")/script_support.sh"
+
+# v2csv run by hand in the folder "reference" on copies of the files given (paths relative to
+# the test's folder), with the options before "--"; its error stream in reference/errors.
+by_hand() {
+    options=
+    while [ "$1" != -- ]; do
+        options="$options $1"
+        shift
+    done
+    shift
+    for file; do
+        mkdir -p "reference/$(dirname -- "$file")"
+        cp -- "$file" "reference/$file"
+    done
+    # shellcheck disable=SC2086 # the options are single words
+    (cd reference && "$v2csv" $options "$@" 2>errors)
+}
+
+# Whether the files made by the tool for a record equal those made by hand: the table and the
+# metadata, TABLE less .csv plus .json.
+same_as_by_hand() {
+    cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
+}
+
+# --- The real volume-2 record: the table and the metadata of v2csv, without a word.
+mkdir real
+cp "$data/CE89146.V2" real/
+convert real/CE89146.V2
+status=$?
+by_hand -- real/CE89146.V2
+[ "$status" -eq 0 ] && [ ! -s out ] && [ ! -s err ] || fail "the real record converts without a word: $(cat err)"
+same_as_by_hand real/CE89146.csv || fail 'the real record: the table and metadata of v2csv'
+[ ! -e real/CE89146.csv.err ] || fail 'no report for the real record'
+[ "$(head -n 1 real/CE89146.csv | cut -d, -f1)" = time_s ] || fail 'the table has its header row'
+# The older archives' records, where the data folder has them: a volume-1 file, a PEER file and
+# a COSMOS file, each converted as v2csv converts it.
+for file in CE89146.V1 RSN763_LOMAP_GIL067.AT2 us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c; do
+    if [ -f "$data/$file" ]; then
+        cp "$data/$file" real/
+        convert "real/$file"
+        status=$?
+        by_hand -- "real/$file"
+        [ "$status" -eq 0 ] && [ ! -s err ] || fail "$file converts without a word: $(cat err)"
+        same_as_by_hand "real/${file%.*}.csv" || fail "$file: the table and metadata of v2csv"
+    else
+        echo "$file is not in $data: its conversion through the tool is not checked"
+    fi
+done
+
+# Small files of the layouts v2csv reads, each as by hand: H1 and H2, the older upper-case text
+# with CR LF line ends, a record longer than the 33000 rows of cdmg2csv.
+mkdir layouts
+make_volume2 layouts/horizontals.v2 'H2 17 .010' 'H1 15 .010' 'Up 16 .010'
+UPPER=1 CRLF=1 make_volume2 layouts/older.V2 '90 8' 'Up 8' '0 8'
+make_volume2 layouts/long.V2 '360 33010 .050' 'Up 33003 .050' '90 32999 .050'
+convert -j 2 layouts/horizontals.v2 layouts/older.V2 layouts/long.V2
+for file in horizontals.v2 older.V2 long.V2; do
+    by_hand -- "layouts/$file"
+    same_as_by_hand "layouts/${file%.*}.csv" || fail "$file: the table and metadata of v2csv"
+done
+
+# --- Warnings: the report beside the table holds them, and the first is on the error stream.
+mkdir warned
+make_volume2 warned/short.V2 '90 19' 'Up 21' '360 25'
+echo 'an old report' >warned/short.csv.err
+convert warned/short.V2
+status=$?
+by_hand -- warned/short.V2
+[ "$status" -eq 0 ] || fail 'status 0 with warnings'
+[ ! -s out ] || fail 'nothing on the output with warnings'
+same_as_by_hand warned/short.csv || fail 'the table with warnings'
+cmp -s warned/short.csv.err reference/errors || fail 'the report holds the warnings of this run'
+[ "$(cat err)" = "convert-records: warned/short.V2: $(head -n 1 reference/errors) (converted with warnings; report in warned/short.csv.err)" ] ||
+    fail "the first warning on the error stream: $(cat err)"
+convert -W warned/short.V2
+[ $? -eq 1 ] || fail 'status 1 when warnings count as failures'
+
+# --- Refusals: the report is the refusal, the line names it, an old table stays.
+mkdir refused
+make_volume2 refused/fewer.V2 '360 8' 'Up 8' '90 8'
+sed '46s|^     8 points|     7 points|' refused/fewer.V2 >refused/edited && mv refused/edited refused/fewer.V2
+printf '' >refused/empty.V2
+for file in fewer empty; do
+    echo 'an old table' >"refused/$file.csv"
+    convert "refused/$file.V2"
+    status=$?
+    by_hand -- "refused/$file.V2"
+    [ "$status" -eq 1 ] || fail "$file.V2: status 1"
+    [ "$(cat "refused/$file.csv")" = 'an old table' ] || fail "$file.V2: the old table stays"
+    cmp -s "refused/$file.csv.err" reference/errors || fail "$file.V2: the report is the refusal"
+    [ "$(cat err)" = "convert-records: refused/$file.V2: $(head -n 1 reference/errors) (report in refused/$file.csv.err)" ] ||
+        fail "$file.V2: the line on the error stream: $(cat err)"
+done
+convert refused/missing.V2
+[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: refused/missing.V2: not a readable file' ] ||
+    fail "a file that is not there: $(cat err)"
+convert refused/notes.txt
+[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: refused/notes.txt: neither a folder nor a published file (.V1, .V2, .AT2, .V1c, .V2c)' ] ||
+    fail "a file of another kind: $(cat err)"
+
+# --- The options passed to v2csv, each as v2csv takes it by hand.
+mkdir options
+make_volume2 options/rec.V2 '360 16' 'Up 16' '90 16'
+for option in --no-header '--units g' '--units m/s2' --velocity --displacement '--velocity --displacement'; do
+    rm -rf reference options/rec.csv options/rec.json
+    # shellcheck disable=SC2086 # the options are single words
+    convert $option options/rec.V2
+    status=$?
+    # shellcheck disable=SC2086
+    by_hand $option -- options/rec.V2
+    [ "$status" -eq 0 ] && same_as_by_hand options/rec.csv || fail "$option passed to v2csv"
+done
+convert --units furlongs options/rec.V2
+[ $? -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: --units wants g, cm/s2 or m/s2, not 'furlongs'" ] ||
+    fail "units v2csv does not know: $(head -n 1 err)"
+mkdir options/components
+cp "$sample"/KPTv-* options/components/
+convert --units g options/components
+[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: options/components: a folder of component files: --velocity, --displacement and --units apply to the records v2csv converts' ] ||
+    fail "a folder of component files with --units: $(cat err)"
+[ ! -e options/components/table.csv ] || fail 'the folder is not converted with --units'
+
+# --- PEER: a file alone, with its velocity and displacement files beside it; a folder of the
+# components of one record into one table, with -o and the .VT2/.DT2 files.
+mkdir peer
+make_peer peer/GIL000.AT2 23 .0050 0
+KIND=VELOCITY make_peer peer/GIL000.VT2 23 .0050 0 3
+KIND=DISPLACEMENT make_peer peer/GIL000.DT2 23 .0050 0 7
+convert peer/GIL000.AT2
+status=$?
+by_hand -- peer/GIL000.AT2
+[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.csv || fail "a PEER file: $(cat err)"
+rm -rf reference
+convert --velocity --displacement --units cm/s2 peer/GIL000.AT2
+status=$?
+by_hand --velocity --displacement --units cm/s2 -o peer/GIL000.csv -- peer/GIL000.AT2 peer/GIL000.VT2 peer/GIL000.DT2
+[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.csv || fail "a PEER file with its velocity and displacement: $(cat err)"
+mkdir peer/record
+make_peer peer/record/GIL000.AT2 23 .0050 0
+make_peer peer/record/GIL090.AT2 21 .0050 90 2
+make_peer peer/record/GILUP.AT2 23 .0050 UP 3
+KIND=VELOCITY make_peer peer/record/GIL000.VT2 23 .0050 0 5
+KIND=VELOCITY make_peer peer/record/GIL090.VT2 21 .0050 90 6
+KIND=VELOCITY make_peer peer/record/GILUP.VT2 23 .0050 UP 7
+rm -rf reference
+convert -o record.csv peer/record
+status=$?
+by_hand -o peer/record/record.csv -- peer/record/GIL000.AT2 peer/record/GIL090.AT2 peer/record/GILUP.AT2
+[ "$status" -eq 0 ] && same_as_by_hand peer/record/record.csv || fail "a folder of PEER components: $(cat err)"
+if [ -s reference/errors ]; then
+    cmp -s peer/record/record.csv.err reference/errors || fail 'the report of a folder of PEER components'
+fi
+[ ! -e peer/record/table.csv ] || fail 'the folder'"'"'s table under the name given with -o'
+rm -rf reference
+convert --velocity peer/record
+status=$?
+by_hand --velocity -o peer/record/table.csv -- peer/record/GIL000.AT2 peer/record/GIL090.AT2 peer/record/GILUP.AT2 \
+    peer/record/GIL000.VT2 peer/record/GIL090.VT2 peer/record/GILUP.VT2
+[ "$status" -eq 0 ] && same_as_by_hand peer/record/table.csv || fail "a folder of PEER components with --velocity: $(cat err)"
+# A COSMOS file alone in a folder is that folder's record.
+cosmos=us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c
+if [ -f "$data/$cosmos" ]; then
+    mkdir cosmos
+    cp "$data/$cosmos" cosmos/
+    rm -rf reference
+    convert cosmos
+    status=$?
+    by_hand -o cosmos/table.csv -- "cosmos/$cosmos"
+    [ "$status" -eq 0 ] && same_as_by_hand cosmos/table.csv || fail "a folder of a COSMOS file: $(cat err)"
+fi
+
+# --- Published files and folders of component files in one batch, one of them refused.
+mkdir mixed
+cp "$sample"/KPTv-* mixed/
+cp "$data/CE89146.V2" mixed/
+convert -j 2 mixed mixed/CE89146.V2 refused/empty.V2
+[ $? -eq 1 ] || fail 'status 1 when one record of a batch is refused'
+[ -s mixed/table.csv ] && [ -s mixed/CE89146.csv ] || fail 'the others converted'
+[ "$(cat err)" = "convert-records: refused/empty.V2: $(head -n 1 refused/empty.csv.err) (report in refused/empty.csv.err)" ] ||
+    fail "one line for the refused file: $(cat err)"
+
+# --- -p: the picture beside the table, its panels named by the header row, its title from the
+# metadata, drawn by a stand-in gnuplot that keeps its script.
+make_gnuplot_stand_in
+PATH=$work/bin:$PATH convert -p warned/short.V2
+[ $? -eq 0 ] && [ -f warned/short.png ] || fail 'the picture beside the table'
+grep -q "^set output 'warned/\.short\.png\.plot-table\.[0-9]*'$" gnuplot.in ||
+    fail 'the picture drawn beside its place'
+[ "$(grep -c '^set title' gnuplot.in)" -eq 3 ] || fail 'one panel per channel'
+head -n 1 warned/short.csv | tr , '\n' | sed 1d | sed "s/.*/set title '&'/" >expected
+grep '^set title' gnuplot.in | cmp -s - expected || fail 'the panels named by the header row'
+if command -v gnuplot >/dev/null 2>&1; then
+    convert -p real/CE89146.V2
+    [ "$(head -c 4 real/CE89146.png | tail -c 3)" = PNG ] || fail 'the picture of the real record'
+else
+    echo 'gnuplot is not installed: the picture of the real record is not drawn'
+fi
+
+[ "$failures" -eq 0 ]
