@@ -188,7 +188,7 @@ cp again-failed/large.V2 reference/again-failed/
     echo $? >status
     cd reference && "$v2csv" again-failed/large.V2 2>again-failed/large.V2.errors
 )
-[ "$(cat status)" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/large.V2: $(head -n 1 reference/again-failed/large.V2.errors) (report in again-failed/large.csv.err)" ] ||
+[ "$(cat status)" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/large.V2: $(tail -n 1 reference/again-failed/large.V2.errors) (report in again-failed/large.csv.err)" ] ||
     fail "a write failure after warnings: $(cat err)"
 grep -q 'File too large' err || fail "the write failure named: $(cat err)"
 

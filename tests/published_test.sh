@@ -20,9 +20,9 @@ by_hand() {
         shift
     done
     shift
-    for file; do
-        mkdir -p "reference/$(dirname -- "$file")"
-        cp -- "$file" "reference/$file"
+    for copied; do
+        mkdir -p "reference/$(dirname -- "$copied")"
+        cp -- "$copied" "reference/$copied"
     done
     # shellcheck disable=SC2086 # the options are single words
     (cd reference && "$v2csv" $options "$@" 2>errors)
@@ -89,10 +89,10 @@ convert -W warned/short.V2
 
 # --- Refusals: the report is the refusal, the line names it, an old table stays.
 mkdir refused
-make_volume2 refused/fewer.V2 '360 8' 'Up 8' '90 8'
-sed '46s|^     8 points|     7 points|' refused/fewer.V2 >refused/edited && mv refused/edited refused/fewer.V2
+make_volume2 refused/more.V2 '360 8' 'Up 8' '90 8'
+sed '98s|^     8 points|     9 points|' refused/more.V2 >refused/edited && mv refused/edited refused/more.V2
 printf '' >refused/empty.V2
-for file in fewer empty; do
+for file in more empty; do
     echo 'an old table' >"refused/$file.csv"
     convert "refused/$file.V2"
     status=$?
