@@ -18,7 +18,7 @@ namespace {
 // The parts of a layout text are small numbers: repeat counts and widths of two digits at most,
 // and at most the 22 fraction digits that the layer's real field divides by exactly.
 constexpr int MAX_PART = 99;
-constexpr int MAX_DECIMALS = 22;
+constexpr int MAX_DECIMALS = MAX_EXACT_POW10;
 
 constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
 constexpr std::string_view CUT = "the file is cut: fetch it again from its archive";
@@ -71,7 +71,7 @@ double general_field(std::string_view field, const data_layout& layout, std::siz
                                   ") among the announced values; ", DAMAGED})};
     const real_field r =
         real_from_text(field.data(), field.data() + field.size(), layout.width, layout.decimals);
-    if (r.status != 0)
+    if (r.status != REAL_FIELD_READ)
         throw refusal{line, join({"the field \"", field, "\" (", columns_text(first, field.size()),
                                   ") is not a number; ", DAMAGED})};
     return r.value;

@@ -379,7 +379,8 @@ std::vector<double> real_header(const std::vector<std::string_view>& text) {
         for (std::size_t f = 0; f < fields; ++f) {
             const char* p = line.data() + f * REAL_HEADER_WIDTH;
             const real_field field = real_from_text(p, p + REAL_HEADER_WIDTH, REAL_HEADER_WIDTH, 0);
-            if (field.status != 0) return {}; // header values that are no numbers state nothing
+            if (field.status != REAL_FIELD_READ)
+                return {}; // header values that are no numbers state nothing
             reals.push_back(field.value);
         }
     }
