@@ -68,8 +68,8 @@ struct v2_channel {
     int number = 1;
     std::string words = "360 Deg"; // after "Chan  1: "
     std::vector<std::string> accel = {"  -.000010", "   .000540"};
-    std::vector<std::string> veloc = {"  -.0000192", "   .0000338"};
-    std::vector<std::string> displ = {"  -.0000117", "  1.0000000"};
+    std::vector<std::string> veloc = {" -.0000192", "  .0000338"};
+    std::vector<std::string> displ = {" -.0000117", " 1.0000000"};
     std::string interval = ".005";
     std::string accel_tail = " in cm/sec2. (8f10.6)";
     std::string veloc_tail = " in cm/sec.  (8f10.7)";
