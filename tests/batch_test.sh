@@ -5,6 +5,8 @@
 # be their own, and interrupts, hang-ups and TERMs at every stage, after which every table stands
 # with its report and the records not converted are named.
 # Usage: batch_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
+# shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
+# shellcheck disable=SC2016 # the backticks in names are the names' own
 set -u
 real=$5
 sample=$6
@@ -22,6 +24,7 @@ convert_by_hand() {
 # Whether the files of the folder given are exactly the names given, one a line (no temporary
 # left beside them).
 holds_only() {
+    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
     [ "$(ls -A -- "$1" | LC_ALL=C sort)" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ]
 }
 
@@ -241,7 +244,7 @@ EOF
     tail -n 3 err | cmp -s - expected || fail "the records not converted are named after ${signal%:*}: $(cat err)"
     [ -s signals/records/first.csv.err ] && [ -s signals/records/first.csv ] || fail "the warned table stands with its report after ${signal%:*}"
     holds_only signals/records "$(printf '%s\n' block.V2 first.V2 first.csv first.csv.err first.json last.V2 second.V2 second.csv second.json)" ||
-        fail "no temporaries left after ${signal%:*}: $(ls -A signals/records)"
+        fail "no temporaries left after ${signal%:*}"
     holds_only signals/tmp '' || fail "the tool's own folder is removed after ${signal%:*}"
 done
 

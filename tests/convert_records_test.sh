@@ -3,6 +3,7 @@
 # by the shell given, and checks the tables, the reports beside them, the lines on the error
 # stream, the progress on a terminal and the exit status against the converter run by hand.
 # Usage: convert_records_test.sh SHELL SCRIPT CONVERTER V2CSV SAMPLE_FOLDER
+# shellcheck disable=SC2015 # a check is "condition || fail"
 set -u
 sample=$5
 . "$(dirname -- "$0")/script_support.sh"

@@ -4,7 +4,8 @@
 # panels), for a table of cdmg2csv, and for texts gnuplot could take for code; its refusals; and
 # real pictures where gnuplot is installed.
 # Usage: plot_table_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
-# shellcheck disable=SC2015 # a check is "condition || fail"; fail only counts the failure
+# shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
+# shellcheck disable=SC2016 # the backticks in texts are the texts' own
 set -u
 real=$5
 sample=$6
@@ -60,7 +61,7 @@ plot 'rec.csv' skip 1 using 1:5 with lines linewidth 1 linecolor rgb "#1f4e79"
 unset multiplot
 EOF
 script_given | cmp -s - expected || fail "the script for a table with a header row: $(script_given)"
-ls -A | grep -q plot-table && fail 'no temporary left beside the picture'
+[ -z "$(find . -maxdepth 1 -name '*.plot-table.*')" ] || fail 'no temporary left beside the picture'
 
 # With --velocity and --displacement: a row of panels per channel, a scale per quantity.
 plot --velocity --displacement rec.csv rec.png
@@ -164,7 +165,7 @@ if command -v gnuplot >/dev/null 2>&1; then
     [ $? -eq 0 ] && [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail "the picture of the real record: $(cat err)"
     # A PNG's size is in its header: 1800 x 900 for two columns of panels, three rows.
     [ "$(od -A n -t u1 -j 16 -N 8 CE89146.png | tr -s ' ')" = ' 0 0 7 8 0 0 3 132' ] || fail 'the size of the picture'
-    ls -A | grep -q plot-table && fail 'no temporary left beside a real picture'
+    [ -z "$(find . -maxdepth 1 -name '*.plot-table.*')" ] || fail 'no temporary left beside a real picture'
 else
     echo 'gnuplot is not installed: no real picture is drawn'
 fi

@@ -5,7 +5,7 @@
 # records where they are there), small files written here (a record with warnings, refused
 # files, PEER components), folders of one-channel files, and the options passed to v2csv.
 # Usage: published_test.sh SHELL SCRIPT CONVERTER V2CSV DATA_FOLDER SAMPLE_FOLDER
-# shellcheck disable=SC2015 # a check is "condition || fail"; fail only counts the failure
+# shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 set -u
 data=$5
 sample=$6

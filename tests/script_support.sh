@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034 # the variables are the sourcing tests'
 # What the shell tests of the scripts share; sourced with the arguments SHELL SCRIPT CONVERTER
 # V2CSV. Each test runs in its own scratch folder, removed at its end, and counts its failures.
 shell=$1
