@@ -219,7 +219,7 @@ interrupt() {
     sent=$1
     shift
     rm -f started
-    TMPDIR=$work/signals/tmp env --default-signal=INT "$shell" "$script" -c "$converter" \
+    TMPDIR=$work/signals/tmp env ${restore_int:+--default-signal=INT} "$shell" "$script" -c "$converter" \
         -v "$work/blocking-v2csv" -j 1 "$@" >out 2>err &
     running=$!
     wait_for started || fail 'the blocking conversion started'
@@ -227,7 +227,16 @@ interrupt() {
     wait "$running"
     echo $? >status
 }
-for signal in INT:130 TERM:143 HUP:129; do
+# An interrupt reaches a background run only where env can give back its default action.
+signals='TERM:143 HUP:129'
+restore_int=
+if env --default-signal=INT true 2>/dev/null; then
+    restore_int=1
+    signals="INT:130 $signals"
+else
+    echo 'env cannot restore the default action of SIGINT: the interrupt is not checked'
+fi
+for signal in $signals; do
     rm -rf signals/records
     mkdir signals/records
     make_volume2 signals/records/first.V2 '360 20' 'Up 24' '90 24'
