@@ -111,6 +111,26 @@ grep -qxF "set multiplot layout 2,1 title '' font \"sans,13\"" gnuplot.in || fai
 plot -l "N,it's" rec.csv rec.png
 [ "$(grep '^set title' gnuplot.in)" = "$(printf "set title 'N'\nset title 'it''s'")" ] || fail 'labels given with -l'
 
+# A table of v2csv without its header row: the names of its columns from its metadata.
+sed 1d rec.csv >plain.csv
+printf '{"station": {"name": "S"}, "channels": [' >plain.json
+head -n 1 rec.csv | tr , '\n' | sed 1d | sed 's/.*/{"column": "&", "points": 4},/' >>plain.json
+printf '{"column": "extra"}]}\n' >>plain.json
+plot plain.csv plain.png
+grep -e '^set title' -e '^plot' gnuplot.in | sed 's/ with lines.*//' >panels
+[ "$(head -n 2 panels)" = "$(printf "set title 'column 2'\nplot 'plain.csv' skip 0 using 1:2")" ] ||
+    fail "more names in the metadata than columns are not taken: $(cat panels)"
+sed 's/{"column": "extra"}/{}/' plain.json >plain.edited && mv plain.edited plain.json
+plot plain.csv plain.png
+grep -e '^set title' -e '^plot' gnuplot.in | sed 's/ with lines.*//' >panels
+cat >expected <<'EOF'
+set title 'chan1_360deg_accel_cm_s2'
+plot 'plain.csv' skip 0 using 1:2
+set title 'chan2_up_accel_cm_s2'
+plot 'plain.csv' skip 0 using 1:5
+EOF
+cmp -s panels expected || fail "the names of a table without its header row: $(cat panels)"
+
 # A table of cdmg2csv: no header row, three acceleration columns, their units given.
 mkdir components && cp "$sample"/KPTv-* components/
 (cd components && echo table.csv | "$converter" >/dev/null 2>&1)
