@@ -175,11 +175,24 @@ cp rec.csv ./-dash.csv
 plot -- -dash.csv -dash.png
 [ $? -eq 0 ] && grep -q "^plot './-dash.csv' skip 1" gnuplot.in && [ -f ./-dash.png ] || fail 'names that begin with -'
 
+# The real record through v2csv: the title from its metadata, the x axis to its last point.
+cp "$real" CE89146.V2
+"$v2csv" CE89146.V2 2>/dev/null
+plot CE89146.csv CE89146.png
+grep -e '^set xrange' -e '^set multiplot' -e '^set title' gnuplot.in >panels
+cat >expected <<'EOF'
+set xrange [0.000:59.995]
+set multiplot layout 3,1 title '89146 Willow Creek, Mon Feb 13, 2012 13:06:45.0 PST' font "sans,13"
+set title 'chan1_360deg_accel_cm_s2'
+set title 'chan3_90deg_accel_cm_s2'
+set title 'chan2_up_accel_cm_s2'
+EOF
+cmp -s panels expected || fail "the script for the real record: $(cat panels)"
+
 # Real pictures: the table of the sample record and the table of the real record by v2csv.
 if command -v gnuplot >/dev/null 2>&1; then
     "$shell" "$plot_table" components/table.csv components/table.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 components/table.png | tail -c 3)" = PNG ] || fail "the picture of the sample record: $(cat err)"
-    cp "$real" CE89146.V2
     "$v2csv" --velocity CE89146.V2 2>/dev/null
     "$shell" "$plot_table" --velocity CE89146.csv CE89146.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail "the picture of the real record: $(cat err)"
