@@ -132,7 +132,11 @@ std::optional<data_layout> parse_data_layout(std::string_view text) {
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
-    out.reserve(out.size() + count);
+    // Room for the count, but never for more fields than the rest of the file can hold: a
+    // damaged count must not ask for memory the file cannot fill.
+    const std::size_t room =
+        (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+    out.reserve(out.size() + (count < room ? count : room));
     for (std::size_t left = count; left > 0;) {
         std::string_view line;
         bool ended = false;

@@ -39,6 +39,8 @@ constexpr std::size_t UNCORRECTED_PEAK = 7, UNCORRECTED_PEAK_TIME = 8;
 constexpr std::size_t PEAK_TIME[] = {65, 67, 69}; // acceleration, velocity, displacement
 constexpr std::size_t PEAK[] = {66, 68, 70};
 
+constexpr std::string_view SPLIT_BY_CHANNEL =
+    "; a table holds one interval: split the file by channel and convert each part";
 constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
 
 char lower(char c) {
@@ -497,11 +499,9 @@ struct cdmg_reader {
         const series& first = r.channels.front().data.front();
         if (&first == &s) return;
         if (!same_interval(first.step, s.step))
-            refuse(lines.number,
-                   {"the interval ", interval_text(s.step), " s differs from the ",
-                    interval_text(first.step), " s of line ", std::to_string(first.first_line),
-                    "; a table holds one interval: split the file by channel and "
-                    "convert each part"});
+            refuse(lines.number, {"the interval ", interval_text(s.step), " s differs from the ",
+                                  interval_text(first.step), " s of line ",
+                                  std::to_string(first.first_line), SPLIT_BY_CHANNEL});
     }
 
     void take_series(const announcement& a) {

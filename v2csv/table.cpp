@@ -29,6 +29,14 @@ constexpr std::size_t CELL_ROOM = 330;
 // The widest time: the 20 digits of a 64-bit integer, a point and the padding of a fraction.
 constexpr std::size_t TIME_ROOM = 48;
 
+constexpr std::string_view SEPARATE_INTERVALS =
+    "; a table holds one interval: convert the files into separate tables";
+constexpr std::string_view SEPARATE_RECORDS =
+    "; convert the files into separate tables, or give --force to put them into one";
+constexpr std::string_view TIMES_TOO_LARGE =
+    " s are too large to write exactly; the interval is wrong: fetch the file again from its "
+    "archive";
+
 [[noreturn]] void refuse(const std::string& file, std::size_t line,
                          std::initializer_list<std::string_view> message) {
     throw file_refusal{file, {line, join(message)}};
@@ -140,9 +148,7 @@ void check_times(const table& t) {
         const column& c = t.columns.front();
         refuse(c.ch->source, c.data->first_line,
                {"the times of ", std::to_string(t.rows), " points at an interval of ",
-                interval_text(t.step),
-                " s are too large to write exactly; the interval is wrong: fetch the file again "
-                "from its archive"});
+                interval_text(t.step), TIMES_TOO_LARGE});
     }
 }
 
@@ -207,6 +213,34 @@ const series& first_series(const std::vector<source_file>& files) {
     return files.front().r.channels.front().data.front();
 }
 
+void check_interval(const source_file& f, const series& s, const source_file& first,
+                    const interval& step) {
+    if (same_interval(s.step, step)) return;
+    refuse(f.name, s.first_line,
+           {"the interval ", interval_text(s.step), " s differs from the ", interval_text(step),
+            " s of ", first.name, SEPARATE_INTERVALS});
+}
+
+// Files of one record: the same station and the same start, where both files state them.
+void check_same_record(const source_file& f, const source_file& first) {
+    const auto differ = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && a != b;
+    };
+    const record &r = f.r, &q = first.r;
+    if (differ(r.station_number, q.station_number))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_number,
+                "\", not \"", q.station_number, "\")", SEPARATE_RECORDS});
+    if (differ(r.station_name, q.station_name))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_name,
+                "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
+    if (differ(r.start_time, q.start_time))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (start time \"", r.start_time,
+                "\", not \"", q.start_time, "\")", SEPARATE_RECORDS});
+}
+
 } // namespace
 
 record combine(std::vector<source_file>& files, bool force) {
@@ -224,34 +258,9 @@ record combine(std::vector<source_file>& files, bool force) {
         for (channel& ch : f.r.channels) {
             ch.source = f.name;
             for (const series& s : ch.data)
-                if (!same_interval(s.step, step))
-                    refuse(f.name, s.first_line,
-                           {"the interval ", interval_text(s.step), " s differs from the ",
-                            interval_text(step), " s of ", first.name,
-                            "; a table holds one interval: convert the files into separate "
-                            "tables"});
+                check_interval(f, s, first, step);
         }
-        if (&f == &first || force) continue;
-        const bool other_station =
-            (!f.r.station_number.empty() && !first.r.station_number.empty() &&
-             f.r.station_number != first.r.station_number) ||
-            (!f.r.station_name.empty() && !first.r.station_name.empty() &&
-             f.r.station_name != first.r.station_name);
-        const bool other_start = !f.r.start_time.empty() && !first.r.start_time.empty() &&
-                                 f.r.start_time != first.r.start_time;
-        if (other_station || other_start)
-            refuse(f.name, 0,
-                   {"the file is of another record than ", first.name, " (",
-                    other_station ? "station" : "start time", " \"",
-                    other_station
-                        ? (f.r.station_number.empty() ? f.r.station_name : f.r.station_number)
-                        : f.r.start_time,
-                    "\", not \"",
-                    other_station ? (f.r.station_number.empty() ? first.r.station_name
-                                                                : first.r.station_number)
-                                  : first.r.start_time,
-                    "\"); convert the files into separate tables, or give --force to put them "
-                    "into one"});
+        if (&f != &first && !force) check_same_record(f, first);
     }
     for (const source_file& f : files)
         for (const channel& ch : f.r.channels) {
