@@ -12,7 +12,7 @@
 namespace {
 
 // The table's rows: one per point of its longest column, and the header row.
-void check_table(const v2csv::table& t, const std::string& text) {
+void check_table(const v2csv::table& t, std::string_view text) {
     std::size_t lines = 0;
     for (const char c : text)
         lines += c == '\n';
@@ -23,7 +23,7 @@ void convert(std::vector<v2csv::source_file>& files, const v2csv::table_options&
     try {
         const v2csv::record merged = v2csv::combine(files, false);
         const v2csv::table t = v2csv::plan_table(merged, options);
-        check_table(t, v2csv::table_text(t, true));
+        check_table(t, v2csv::table_text(t, true).view());
         v2csv::short_column_warnings(t);
         v2csv::metadata_json(files, merged, t);
     } catch (const v2csv::file_refusal&) {

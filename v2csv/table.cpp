@@ -5,6 +5,7 @@
 
 #include "interval.h"
 #include "join.h"
+#include "value_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,11 +24,9 @@ constexpr std::string_view QUANTITY_TOKENS[] = {"accel", "veloc", "displ"};
 constexpr std::string_view QUANTITY_WORDS[] = {"acceleration", "velocity", "displacement"};
 constexpr std::string_view QUANTITY_OPTIONS[] = {"", "--velocity", "--displacement"};
 
-// The widest text of one double in fixed notation: 309 integer digits and a sign, or "0." and
-// the 324 decimals of the smallest subnormal.
-constexpr std::size_t CELL_ROOM = 330;
 // The widest time: the 20 digits of a 64-bit integer, a point and the padding of a fraction.
 constexpr std::size_t TIME_ROOM = 48;
+constexpr std::size_t CELL_GUESS = 10;
 
 constexpr std::string_view SEPARATE_INTERVALS =
     "; a table holds one interval: convert the files into separate tables";
@@ -178,28 +177,7 @@ struct time_text {
     }
 };
 
-// The shortest text that reads back to the same double, without an exponent; a zero as "0".
-char* put_value(char* p, double v) {
-    if (v == 0) {
-        *p = '0';
-        return p + 1;
-    }
-    return std::to_chars(p, p + CELL_ROOM, v, std::chars_format::fixed).ptr;
-}
-
-// The buffer the table is written into, grown before each row to hold the widest row.
-struct text_buffer {
-    std::string text;
-    std::size_t used = 0;
-
-    char* room(std::size_t n) {
-        if (text.size() - used < n) text.resize(std::max(text.size() * 2, used + n));
-        return text.data() + used;
-    }
-    void commit(const char* end) { used = static_cast<std::size_t>(end - text.data()); }
-};
-
-void put_header(text_buffer& out, const table& t) {
+void put_header(byte_buffer& out, const table& t) {
     std::string header = "time_s";
     for (const column& c : t.columns)
         header.append(1, ',').append(c.name);
@@ -314,11 +292,11 @@ table plan_table(const record& r, const table_options& options) {
     return t;
 }
 
-std::string table_text(const table& t, bool header) {
-    text_buffer out;
-    const std::size_t row_room = TIME_ROOM + t.columns.size() * (CELL_ROOM + 1) + 1;
-    // Most rows are far narrower: a first guess of about a dozen characters a cell.
-    out.text.resize((t.rows + 1) * (t.columns.size() + 1) * 12 + row_room);
+byte_buffer table_text(const table& t, bool header) {
+    // Room for the widest row before each row; most rows are far narrower, and the first guess
+    // is about ten characters a cell.
+    const std::size_t row_room = TIME_ROOM + t.columns.size() * (VALUE_ROOM + 1) + 1;
+    byte_buffer out((t.rows + 1) * (t.columns.size() + 1) * CELL_GUESS + row_room);
     if (header) put_header(out, t);
     const time_text time(t.step);
     for (std::size_t k = 0; k < t.rows; ++k) {
@@ -331,8 +309,7 @@ std::string table_text(const table& t, bool header) {
         *p++ = '\n';
         out.commit(p);
     }
-    out.text.resize(out.used);
-    return std::move(out.text);
+    return out;
 }
 
 std::vector<warning> short_column_warnings(const table& t) {
