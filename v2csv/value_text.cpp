@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -41,7 +42,7 @@ bool short_decimal(double a, std::uint64_t& m, int& k) {
     if (a * exact_pow10[k] >= DIGITS_LIMIT && --k < 0) return false;
     const double scaled = a * exact_pow10[k];
     if (scaled >= DIGITS_LIMIT) return false;
-    m = static_cast<std::uint64_t>(scaled + 0.5);
+    m = static_cast<std::uint64_t>(std::llround(scaled));
     // Both m and 10^k are exact, so the quotient is the double nearest to the decimal.
     if (static_cast<double>(m) / exact_pow10[k] != a) return false;
     // The zeros after the last digit go, by halves of the most there can be (m has at most 15
