@@ -248,6 +248,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "several FILEs go into one table, which -o TABLE names"}),
     [](const testing::TestParamInfo<usage_case>& info) { return info.param.name; });
 
+// The velocity is decoded only for a table that takes it; its lines are checked all the same.
+TEST(DataNotTaken, IsPassedOverWithoutItsFieldsRead) {
+    folder dir;
+    dir.write("REC.V2", replaced(one_channel(), " -.0000192", " -.00x0192"));
+    EXPECT_EQ(run_v2csv(dir, {"REC.V2"}).status, 0);
+    const outcome velocity = run_v2csv(dir, {"--velocity", "REC.V2"});
+    EXPECT_EQ(velocity.status, 1);
+    EXPECT_EQ(velocity.err, "v2csv: REC.V2: line 13: the field \" -.00x0192\" (columns 1-10) is "
+                            "not a number; " +
+                                damaged);
+    dir.write("SHORT.V2", replaced(one_channel(), " -.0000192  .0000338", " -.0000192  .00003"));
+    const outcome short_line = run_v2csv(dir, {"SHORT.V2"});
+    EXPECT_EQ(short_line.status, 1);
+    EXPECT_EQ(short_line.err, "v2csv: SHORT.V2: line 13: the line holds 18 columns, too few for "
+                              "its 2 fields of 10; the file is cut or damaged: fetch it again "
+                              "from its archive\n");
+}
+
 TEST(FilesItCannotRead, AreReportedWithTheSystemsMessage) {
     folder dir;
     std::filesystem::create_directory(dir.path() / "folder.V2");

@@ -80,10 +80,6 @@ double general_field(std::string_view field, const data_layout& layout, std::siz
 void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
                       std::size_t fields, std::vector<double>& out) {
     const auto width = static_cast<std::size_t>(layout.width);
-    if (line.size() < fields * width)
-        throw refusal{number, join({"the line holds ", std::to_string(line.size()),
-                                    " columns, too few for its ", std::to_string(fields),
-                                    " fields of ", std::to_string(width), "; ", CUT_OR_DAMAGED})};
     for (std::size_t i = 0; i < fields; ++i) {
         const char* field = line.data() + i * width;
         double value;
@@ -109,6 +105,29 @@ void check_no_more_values(std::string_view line, std::size_t number, const data_
                                 " announced points; ", DAMAGED})};
 }
 
+void check_line_length(std::string_view line, std::size_t number, const data_layout& layout,
+                       std::size_t fields) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (line.size() < fields * width)
+        throw refusal{number, join({"the line holds ", std::to_string(line.size()),
+                                    " columns, too few for its ", std::to_string(fields),
+                                    " fields of ", std::to_string(width), "; ", CUT_OR_DAMAGED})};
+}
+
+// The next line of the values, of which `left` of `count` are still to come.
+std::string_view next_data_line(line_reader& lines, std::size_t count, std::size_t left) {
+    std::string_view line;
+    bool ended = false;
+    if (!lines.next(line, &ended))
+        throw refusal{lines.number,
+                      join({"the file ends after ", std::to_string(count - left), " of the ",
+                            std::to_string(count), " announced values; ", CUT})};
+    if (!ended)
+        throw refusal{lines.number,
+                      join({"the file ends inside its data, without a line end; ", CUT})};
+    return line;
+}
+
 } // namespace
 
 std::optional<data_layout> parse_data_layout(std::string_view text) {
@@ -132,19 +151,27 @@ std::optional<data_layout> parse_data_layout(std::string_view text) {
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
-    out.reserve(out.size() + count);
+    // Room for the count, but never for more fields than the rest of the file can hold: a
+    // damaged count must not ask for memory the file cannot fill.
+    const std::size_t room =
+        (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+    out.reserve(out.size() + (count < room ? count : room));
     for (std::size_t left = count; left > 0;) {
-        std::string_view line;
-        bool ended = false;
-        if (!lines.next(line, &ended))
-            throw refusal{lines.number,
-                          join({"the file ends after ", std::to_string(count - left), " of the ",
-                                std::to_string(count), " announced values; ", CUT})};
-        if (!ended)
-            throw refusal{lines.number,
-                          join({"the file ends inside its data, without a line end; ", CUT})};
+        const std::string_view line = next_data_line(lines, count, left);
         const std::size_t fields = left < per_line ? left : per_line;
+        check_line_length(line, lines.number, layout, fields);
         read_line_values(line, lines.number, layout, fields, out);
+        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
+        left -= fields;
+    }
+}
+
+void skip_values(line_reader& lines, const data_layout& layout, std::size_t count) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    for (std::size_t left = count; left > 0;) {
+        const std::string_view line = next_data_line(lines, count, left);
+        const std::size_t fields = left < per_line ? left : per_line;
+        check_line_length(line, lines.number, layout, fields);
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }

@@ -32,4 +32,9 @@ std::optional<data_layout> parse_data_layout(std::string_view text);
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out);
 
+// Passes over the lines that `count` values laid out as `layout` take without decoding them:
+// their number, their line ends, their lengths and the unused columns of the last are refused as
+// read_values refuses them, but a field that is no number goes unnoticed.
+void skip_values(line_reader& lines, const data_layout& layout, std::size_t count);
+
 } // namespace v2csv

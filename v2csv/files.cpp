@@ -120,7 +120,7 @@ void put_in_place(const output& out, std::size_t index) {
 
 } // namespace
 
-std::string read_whole_file(const std::string& name) {
+byte_buffer read_whole_file(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw io_failure{name, "cannot open it", errno};
     // Room for the whole file and one byte more, so that the read that finds its end needs no
@@ -128,11 +128,11 @@ std::string read_whole_file(const std::string& name) {
     struct stat st;
     const std::size_t size =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    std::string text(size + 1 < READ_BLOCK ? READ_BLOCK : size + 1, '\0');
-    std::size_t used = 0;
+    byte_buffer text(size + 1 < READ_BLOCK ? READ_BLOCK : size + 1);
     for (;;) {
-        if (used == text.size()) text.resize(2 * text.size());
-        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        const std::size_t room = text.spare() ? text.spare() : READ_BLOCK;
+        char* const p = text.room(room);
+        const ssize_t n = ::read(fd, p, room);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -140,10 +140,9 @@ std::string read_whole_file(const std::string& name) {
             ::close(fd);
             throw io_failure{name, "cannot read it", error};
         }
-        used += static_cast<std::size_t>(n);
+        text.commit(p + n);
     }
     ::close(fd);
-    text.resize(used);
     return text;
 }
 

@@ -3,7 +3,10 @@
 // so that a refusal, a failure or an interrupt leaves every existing output as it was.
 #pragma once
 
+#include "bytes.h"
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace v2csv {
@@ -16,12 +19,12 @@ struct io_failure {
     int error = 0;     // errno; 0 when `doing` says it all
 };
 
-std::string read_whole_file(const std::string& name);
+byte_buffer read_whole_file(const std::string& name);
 
 // One output and its contents; `remove` asks instead that an existing file of that name goes.
 struct output {
     std::string name;
-    std::string text;
+    std::string_view text;
     bool remove = false;
 };
 

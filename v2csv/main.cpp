@@ -143,12 +143,15 @@ std::string line_text(std::size_t line) {
     return line == 0 ? std::string() : join({"line ", std::to_string(line), ": "});
 }
 
-std::vector<source_file> read_files(const std::vector<std::string>& names) {
+// Each file read whole and then by the reader its content asks for; only the data the table
+// takes is read.
+std::vector<source_file> read_files(const options& o) {
+    const wanted_data wanted{o.layout.velocity, o.layout.displacement};
     std::vector<source_file> files;
-    for (const std::string& name : names) {
-        const std::string text = read_whole_file(name);
+    for (const std::string& name : o.files) {
+        const byte_buffer text = read_whole_file(name);
         try {
-            files.push_back({name, read_record(text)});
+            files.push_back({name, read_record(text.view(), wanted)});
         } catch (const refusal& r) {
             throw file_refusal{name, r};
         }
@@ -157,16 +160,18 @@ std::vector<source_file> read_files(const std::vector<std::string>& names) {
 }
 
 int convert(const options& o) {
-    std::vector<source_file> files = read_files(o.files);
+    std::vector<source_file> files = read_files(o);
     const record merged = combine(files, o.force);
     const table t = plan_table(merged, o.layout);
     std::string report;
     for (const warning& w : short_column_warnings(t))
         report += join({"v2csv: ", w.file, ": ", w.text, "\n"});
+    const std::string metadata = metadata_json(files, merged, t);
+    const byte_buffer table = table_text(t, o.layout.header);
     std::vector<output> outputs;
-    outputs.push_back({metadata_name(o.table), metadata_json(files, merged, t)});
+    outputs.push_back({metadata_name(o.table), metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    outputs.push_back({o.table, table_text(t, o.layout.header)});
+    outputs.push_back({o.table, table.view()});
     std::fputs(report.c_str(), stderr);
     write_outputs(outputs);
     return 0;

@@ -17,7 +17,7 @@ void text_or_null(json_writer& json, const std::string& text) {
         json.string(text);
 }
 
-void files(json_writer& json, const std::vector<source_file>& files) {
+void file_list(json_writer& json, const std::vector<source_file>& files) {
     json.key("files");
     json.begin_array();
     for (const source_file& f : files) {
@@ -103,11 +103,10 @@ void channel_entry(json_writer& json, const column& c) {
 
 } // namespace
 
-std::string metadata_json(const std::vector<source_file>& sources, const record& r,
-                          const table& t) {
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const table& t) {
     json_writer json;
     json.begin_object();
-    files(json, sources);
+    file_list(json, files);
     station(json, r);
     json.key("event");
     text_or_null(json, r.event);

@@ -39,6 +39,8 @@ constexpr std::size_t UNCORRECTED_PEAK = 7, UNCORRECTED_PEAK_TIME = 8;
 constexpr std::size_t PEAK_TIME[] = {65, 67, 69}; // acceleration, velocity, displacement
 constexpr std::size_t PEAK[] = {66, 68, 70};
 
+constexpr std::string_view SPLIT_BY_CHANNEL =
+    "; a table holds one interval: split the file by channel and convert each part";
 constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
 
 char lower(char c) {
@@ -465,25 +467,30 @@ void take_header(record& r, channel& ch, const header& h, volume v) {
 struct cdmg_reader {
     line_reader lines;
     volume v;
-    record r;
-    header h;                   // of the channel being read
+    wanted_data wanted;
+    record r{};
+    header h{};                 // of the channel being read
     std::size_t block_line = 0; // where the channel's block starts
+    bool announced = false;     // the channel's block has announced data
     bool in_data = false;       // the line before was the last of a series' values
     bool ended = false;         // the channel's end line was met
+    interval first_step{};      // of the file's first announcement
+    std::size_t first_step_line = 0;
+    std::uint64_t last_count = 0; // of the last announcement, on this line
+    std::size_t last_announcement = 0;
 
     void start_channel() {
         finish_channel();
         r.channels.emplace_back();
         h = header{};
         block_line = lines.number;
-        in_data = ended = false;
+        announced = in_data = ended = false;
     }
 
     void finish_channel() {
         if (r.channels.empty()) return;
         channel& ch = r.channels.back();
-        if (ch.data.empty())
-            refuse(block_line, {"the channel's block announces no data; ", DAMAGED});
+        if (!announced) refuse(block_line, {"the channel's block announces no data; ", DAMAGED});
         take_header(r, ch, h, v);
     }
 
@@ -493,27 +500,34 @@ struct cdmg_reader {
         h.text.push_back(line);
     }
 
-    void check_same_interval(const series& s) {
-        const series& first = r.channels.front().data.front();
-        if (&first == &s) return;
-        if (!same_interval(first.step, s.step))
-            refuse(lines.number,
-                   {"the interval ", interval_text(s.step), " s differs from the ",
-                    interval_text(first.step), " s of line ", std::to_string(first.first_line),
-                    "; a table holds one interval: split the file by channel and "
-                    "convert each part"});
+    void check_same_interval(const interval& step) {
+        if (first_step_line == 0) {
+            first_step = step;
+            first_step_line = lines.number;
+        } else if (!same_interval(first_step, step)) {
+            refuse(lines.number, {"the interval ", interval_text(step), " s differs from the ",
+                                  interval_text(first_step), " s of line ",
+                                  std::to_string(first_step_line), SPLIT_BY_CHANNEL});
+        }
+    }
+
+    bool is_wanted(quantity q) const {
+        return q == quantity::acceleration || (q == quantity::velocity && wanted.velocity) ||
+               (q == quantity::displacement && wanted.displacement);
     }
 
     void take_series(const announcement& a) {
-        channel& ch = r.channels.back();
-        series& s = ch.data.emplace_back();
+        check_same_interval(a.step);
+        announced = in_data = true;
+        last_count = a.count;
+        last_announcement = lines.number;
+        if (!is_wanted(a.what)) return skip_values(lines, a.layout, a.count);
+        series& s = r.channels.back().data.emplace_back();
         s.what = a.what;
         s.units = a.units;
         s.step = a.step;
         s.first_line = lines.number;
-        check_same_interval(s);
         read_values(lines, a.layout, a.count, s.values);
-        in_data = true;
     }
 
     void take_line(std::string_view line) {
@@ -533,12 +547,10 @@ struct cdmg_reader {
             return;
         }
         if (const auto a = announcement_of(line, v, lines.number)) return take_series(*a);
-        if (in_data) {
-            const series& last = r.channels.back().data.back();
-            refuse(lines.number, {"more data lines than the ", std::to_string(last.values.size()),
-                                  " points that line ", std::to_string(last.first_line),
-                                  " announces; ", DAMAGED});
-        }
+        if (in_data)
+            refuse(lines.number,
+                   {"more data lines than the ", std::to_string(last_count), " points that line ",
+                    std::to_string(last_announcement), " announces; ", DAMAGED});
         take_header_line(line);
     }
 };
@@ -552,6 +564,10 @@ std::optional<volume> volume_of(std::string_view first_line) {
 } // namespace
 
 record read_cdmg(std::string_view text) {
+    return read_cdmg(text, {});
+}
+
+record read_cdmg(std::string_view text, const wanted_data& wanted) {
     line_reader lines(text);
     std::string_view line;
     if (!lines.next(line)) refuse(0, {"the file is empty; convert a published record"});
@@ -559,7 +575,7 @@ record read_cdmg(std::string_view text) {
     if (!v)
         refuse(1, {"the file is not a CDMG volume-1 or volume-2 file, a PEER NGA record or a "
                    "COSMOS file (its first line says none of them); convert one of these"});
-    cdmg_reader reader{lines, *v, {}, {}, 0, false, false};
+    cdmg_reader reader{lines, *v, wanted};
     reader.r.format = *v == volume::two ? "CDMG volume 2" : "CDMG volume 1";
     reader.start_channel();
     reader.take_header_line(line);

@@ -61,12 +61,22 @@ struct refusal {
     std::string message;
 };
 
+// The quantities a table takes from a file. A reader may pass over the data of the others
+// without reading them (a CDMG volume-2 file holds velocity and displacement beside each
+// acceleration); those series are then not in its record.
+struct wanted_data {
+    bool velocity = true;
+    bool displacement = true;
+};
+
 // The readers: the bytes of one whole file to its record, or a thrown `refusal`.
-record read_cdmg(std::string_view text);   // CDMG/CSMIP volume 1 and volume 2, every layout
+record read_cdmg(std::string_view text); // CDMG/CSMIP volume 1 and volume 2, every layout
+record read_cdmg(std::string_view text, const wanted_data& wanted);
 record read_peer(std::string_view text);   // PEER NGA .AT2 (and .VT2, .DT2)
 record read_cosmos(std::string_view text); // COSMOS v01.20 .V1c/.V2c, one or more channels
 
 // The reader the bytes ask for, by content, not by name; a refusal when none takes them.
 record read_record(std::string_view text);
+record read_record(std::string_view text, const wanted_data& wanted);
 
 } // namespace v2csv

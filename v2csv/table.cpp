@@ -5,6 +5,7 @@
 
 #include "interval.h"
 #include "join.h"
+#include "value_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,11 +24,17 @@ constexpr std::string_view QUANTITY_TOKENS[] = {"accel", "veloc", "displ"};
 constexpr std::string_view QUANTITY_WORDS[] = {"acceleration", "velocity", "displacement"};
 constexpr std::string_view QUANTITY_OPTIONS[] = {"", "--velocity", "--displacement"};
 
-// The widest text of one double in fixed notation: 309 integer digits and a sign, or "0." and
-// the 324 decimals of the smallest subnormal.
-constexpr std::size_t CELL_ROOM = 330;
 // The widest time: the 20 digits of a 64-bit integer, a point and the padding of a fraction.
 constexpr std::size_t TIME_ROOM = 48;
+constexpr std::size_t CELL_GUESS = 10;
+
+constexpr std::string_view SEPARATE_INTERVALS =
+    "; a table holds one interval: convert the files into separate tables";
+constexpr std::string_view SEPARATE_RECORDS =
+    "; convert the files into separate tables, or give --force to put them into one";
+constexpr std::string_view TIMES_TOO_LARGE =
+    " s are too large to write exactly; the interval is wrong: fetch the file again from its "
+    "archive";
 
 [[noreturn]] void refuse(const std::string& file, std::size_t line,
                          std::initializer_list<std::string_view> message) {
@@ -140,9 +147,7 @@ void check_times(const table& t) {
         const column& c = t.columns.front();
         refuse(c.ch->source, c.data->first_line,
                {"the times of ", std::to_string(t.rows), " points at an interval of ",
-                interval_text(t.step),
-                " s are too large to write exactly; the interval is wrong: fetch the file again "
-                "from its archive"});
+                interval_text(t.step), TIMES_TOO_LARGE});
     }
 }
 
@@ -172,28 +177,7 @@ struct time_text {
     }
 };
 
-// The shortest text that reads back to the same double, without an exponent; a zero as "0".
-char* put_value(char* p, double v) {
-    if (v == 0) {
-        *p = '0';
-        return p + 1;
-    }
-    return std::to_chars(p, p + CELL_ROOM, v, std::chars_format::fixed).ptr;
-}
-
-// The buffer the table is written into, grown before each row to hold the widest row.
-struct text_buffer {
-    std::string text;
-    std::size_t used = 0;
-
-    char* room(std::size_t n) {
-        if (text.size() - used < n) text.resize(std::max(text.size() * 2, used + n));
-        return text.data() + used;
-    }
-    void commit(const char* end) { used = static_cast<std::size_t>(end - text.data()); }
-};
-
-void put_header(text_buffer& out, const table& t) {
+void put_header(byte_buffer& out, const table& t) {
     std::string header = "time_s";
     for (const column& c : t.columns)
         header.append(1, ',').append(c.name);
@@ -205,6 +189,34 @@ void put_header(text_buffer& out, const table& t) {
 // The readers give every channel at least one series, and every file at least one channel.
 const series& first_series(const std::vector<source_file>& files) {
     return files.front().r.channels.front().data.front();
+}
+
+void check_interval(const source_file& f, const series& s, const source_file& first,
+                    const interval& step) {
+    if (same_interval(s.step, step)) return;
+    refuse(f.name, s.first_line,
+           {"the interval ", interval_text(s.step), " s differs from the ", interval_text(step),
+            " s of ", first.name, SEPARATE_INTERVALS});
+}
+
+// Files of one record: the same station and the same start, where both files state them.
+void check_same_record(const source_file& f, const source_file& first) {
+    const auto differ = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && a != b;
+    };
+    const record &r = f.r, &q = first.r;
+    if (differ(r.station_number, q.station_number))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_number,
+                "\", not \"", q.station_number, "\")", SEPARATE_RECORDS});
+    if (differ(r.station_name, q.station_name))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_name,
+                "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
+    if (differ(r.start_time, q.start_time))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (start time \"", r.start_time,
+                "\", not \"", q.start_time, "\")", SEPARATE_RECORDS});
 }
 
 } // namespace
@@ -224,34 +236,9 @@ record combine(std::vector<source_file>& files, bool force) {
         for (channel& ch : f.r.channels) {
             ch.source = f.name;
             for (const series& s : ch.data)
-                if (!same_interval(s.step, step))
-                    refuse(f.name, s.first_line,
-                           {"the interval ", interval_text(s.step), " s differs from the ",
-                            interval_text(step), " s of ", first.name,
-                            "; a table holds one interval: convert the files into separate "
-                            "tables"});
+                check_interval(f, s, first, step);
         }
-        if (&f == &first || force) continue;
-        const bool other_station =
-            (!f.r.station_number.empty() && !first.r.station_number.empty() &&
-             f.r.station_number != first.r.station_number) ||
-            (!f.r.station_name.empty() && !first.r.station_name.empty() &&
-             f.r.station_name != first.r.station_name);
-        const bool other_start = !f.r.start_time.empty() && !first.r.start_time.empty() &&
-                                 f.r.start_time != first.r.start_time;
-        if (other_station || other_start)
-            refuse(f.name, 0,
-                   {"the file is of another record than ", first.name, " (",
-                    other_station ? "station" : "start time", " \"",
-                    other_station
-                        ? (f.r.station_number.empty() ? f.r.station_name : f.r.station_number)
-                        : f.r.start_time,
-                    "\", not \"",
-                    other_station ? (f.r.station_number.empty() ? first.r.station_name
-                                                                : first.r.station_number)
-                                  : first.r.start_time,
-                    "\"); convert the files into separate tables, or give --force to put them "
-                    "into one"});
+        if (&f != &first && !force) check_same_record(f, first);
     }
     for (const source_file& f : files)
         for (const channel& ch : f.r.channels) {
@@ -305,11 +292,11 @@ table plan_table(const record& r, const table_options& options) {
     return t;
 }
 
-std::string table_text(const table& t, bool header) {
-    text_buffer out;
-    const std::size_t row_room = TIME_ROOM + t.columns.size() * (CELL_ROOM + 1) + 1;
-    // Most rows are far narrower: a first guess of about a dozen characters a cell.
-    out.text.resize((t.rows + 1) * (t.columns.size() + 1) * 12 + row_room);
+byte_buffer table_text(const table& t, bool header) {
+    // Room for the widest row before each row; most rows are far narrower, and the first guess
+    // is about ten characters a cell.
+    const std::size_t row_room = TIME_ROOM + t.columns.size() * (VALUE_ROOM + 1) + 1;
+    byte_buffer out((t.rows + 1) * (t.columns.size() + 1) * CELL_GUESS + row_room);
     if (header) put_header(out, t);
     const time_text time(t.step);
     for (std::size_t k = 0; k < t.rows; ++k) {
@@ -322,8 +309,7 @@ std::string table_text(const table& t, bool header) {
         *p++ = '\n';
         out.commit(p);
     }
-    out.text.resize(out.used);
-    return std::move(out.text);
+    return out;
 }
 
 std::vector<warning> short_column_warnings(const table& t) {

@@ -2,6 +2,7 @@
 // names, the rows of text, the warnings about short channels and the metadata beside it.
 #pragma once
 
+#include "bytes.h"
 #include "record.h"
 
 #include <cstddef>
@@ -65,7 +66,7 @@ record combine(std::vector<source_file>& files, bool force);
 table plan_table(const record& r, const table_options& options);
 
 // The whole table as text: the header row unless left out, then one row per point.
-std::string table_text(const table& t, bool header);
+byte_buffer table_text(const table& t, bool header);
 
 // One warning line (without the program's name) per column shorter than the table.
 struct warning {
