@@ -80,6 +80,23 @@ class AlteredRun : public testing::Test {
     outcome run_with(const std::string& injection) {
         return run_v2csv(dir, {"REC.V2"}, {{"strace", "-qq", "-o", "/dev/null", "-e", injection}});
     }
+    // Which call of `name` is the first whose line in a trace holds `needle`, as strace's `when`
+    // counts them, found in a run of the same record in a folder of its own (the sanitizers'
+    // runtime makes calls of its own, so the count is not fixed).
+    std::string occurrence(const std::string& name, const std::string& needle) const {
+        const folder clean;
+        clean.write("REC.V2", dir.read("REC.V2"));
+        const std::string trace = clean / "trace";
+        run_v2csv(clean, {"REC.V2"}, {{"strace", "-qq", "-o", trace, "-e", "trace=" + name}});
+        int calls = 0;
+        for (const std::string& line : lines_of(read_file(trace))) {
+            if (line.rfind(name + "(", 0) != 0) continue;
+            ++calls;
+            if (line.find(needle) != std::string::npos) return std::to_string(calls);
+        }
+        ADD_FAILURE() << "no " << name << " with " << needle;
+        return "0";
+    }
     void expect_old_outputs() const {
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
         EXPECT_EQ(dir.read("REC.csv"), old_table);
@@ -90,20 +107,22 @@ class AlteredRun : public testing::Test {
     const std::string old_metadata = "{\"old\": true}\n";
 };
 
-// The writes of a run: the metadata's, then the table's.
 TEST_F(AlteredRun, AFullDiskIsAFailureWithTheSystemsMessage) {
-    const outcome metadata = run_with("inject=write:error=ENOSPC:when=1");
+    const outcome metadata =
+        run_with("inject=write:error=ENOSPC:when=" + occurrence("write", "\"{"));
     EXPECT_EQ(metadata.status, 1);
     EXPECT_EQ(metadata.err, "v2csv: REC.json: cannot write it: No space left on device\n");
     expect_old_outputs();
-    const outcome table = run_with("inject=write:error=ENOSPC:when=2");
+    const outcome table =
+        run_with("inject=write:error=ENOSPC:when=" + occurrence("write", "\"time_s,"));
     EXPECT_EQ(table.status, 1);
     EXPECT_EQ(table.err, "v2csv: REC.csv: cannot write it: No space left on device\n");
     expect_old_outputs();
 }
 
 TEST_F(AlteredRun, AFolderThatRefusesTheTemporaryIsAFailure) {
-    const outcome run = run_with("inject=openat:error=EACCES:when=2");
+    const outcome run =
+        run_with("inject=openat:error=EACCES:when=" + occurrence("openat", ".v2csv-"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "v2csv: REC.json: cannot create it: Permission denied\n");
     expect_old_outputs();
@@ -121,8 +140,8 @@ void PrintTo(const interrupt_case& c, std::ostream* os) {
 class Interrupt : public AlteredRun, public testing::WithParamInterface<interrupt_case> {};
 
 TEST_P(Interrupt, WhileTheTableIsWrittenLeavesTheOldOutputs) {
-    const outcome run =
-        run_with(std::string("inject=write:signal=") + GetParam().signal + ":when=2");
+    const outcome run = run_with(std::string("inject=write:signal=") + GetParam().signal +
+                                 ":when=" + occurrence("write", "\"time_s,"));
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, "");
     expect_old_outputs();

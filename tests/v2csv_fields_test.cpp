@@ -145,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the file ends inside its data, without a line end; the file is cut: "
                      "fetch it again from its archive"},
         damaged_case{"AValueAfterTheAnnouncedCount",
-                     "a\n  1.000000  2.000000  3.000000  4.000000\n  5.000000  6.000000\n", 5,
-                     3,
+                     "a\n  1.000000  2.000000  3.000000  4.000000\n  5.000000  6.000000\n", 5, 3,
                      "a value in column 13, after the last of the 5 announced points; the file "
                      "is damaged: fetch it again from its archive"},
         damaged_case{"LastLineWithoutItsLineEnd", "a\n  1.000000  2.000000", 2, 2,

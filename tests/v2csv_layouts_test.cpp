@@ -230,6 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{"OneChannel", {"Up"}, "time_s,chan1_up_accel_cm_s2"}),
     [](const testing::TestParamInfo<order_case>& info) { return info.param.name; });
 
+TEST(ChannelLabel, IsFoundAfterAWordThatStartsLikeIt) {
+    // The first line names the channel after "Chandler"; the later line that would name it
+    // otherwise says another orientation, so that the column tells which line was read.
+    std::string file = v2_file({v2_channel{}});
+    file.replace(file.find("89146-L2500-12044.02"), 20, "Chandler Heights    ");
+    file.replace(file.find("\r\nChan  1: 360 Deg"), 18, "\r\nChan  1:  90 Deg");
+    folder dir;
+    dir.write("REC.V2", file);
+    ASSERT_EQ(run_v2csv(dir, {"REC.V2"}).status, 0);
+    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0), "time_s,chan1_360deg_accel_cm_s2");
+}
+
 // Row k's time is k times the interval, with the decimals the interval's value needs.
 struct time_case {
     const char* name;

@@ -85,6 +85,9 @@ outcome run_v2csv(const folder& dir, const std::vector<std::string>& args,
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        // The sanitizers' leak check cannot run in a traced process, and would end it with an
+        // error of its own.
+        if (!options.wrapper.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }

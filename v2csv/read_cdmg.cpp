@@ -333,27 +333,33 @@ void set_orientation(channel& ch, std::string_view words) {
 // "Chan  1: 360 Deg     from" or "CHAN  2: UP": the number and the channel's words, up to a
 // gap of two blanks after them.
 bool take_channel_label(channel& ch, std::string_view line) {
-    const std::size_t at = find_ci(line, "chan");
-    if (at == std::string_view::npos) return false;
-    scanner s{line.substr(at + 4)};
-    const auto number = s.count();
-    if (!number || !s.character(':')) return false;
-    s.skip_blanks();
-    const std::string_view words = first_part(s.rest);
-    ch.number = static_cast<int>(*number);
-    ch.label = std::string(
-        line.substr(at, static_cast<std::size_t>(words.data() - line.data()) - at + words.size()));
-    set_orientation(ch, words);
-    return true;
+    for (std::size_t from = 0;;) {
+        const std::size_t found = find_ci(line.substr(from), "chan");
+        if (found == std::string_view::npos) return false;
+        const std::size_t at = from + found;
+        from = at + 1; // "Chandler Heights  Chan  1: Up" names channel 1
+        scanner s{line.substr(at + 4)};
+        const auto number = s.count();
+        if (!number || !s.character(':')) continue;
+        s.skip_blanks();
+        const std::string_view words = first_part(s.rest);
+        ch.number = static_cast<int>(*number);
+        ch.label = std::string(line.substr(
+            at, static_cast<std::size_t>(words.data() - line.data()) - at + words.size()));
+        set_orientation(ch, words);
+        return true;
+    }
 }
 
-// The numbers of a header text such as "Station No. 89146   40.941N, 123.633W".
+// The number that a piece of a header line is, such as "   .30 " of the filter's line, read as
+// the layer's real field reads it; none for a piece that is blank or no number.
 std::optional<double> number_in(std::string_view text) {
     text = trim(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{}) return std::nullopt;
-    return value;
+    if (text.empty()) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(text.size());
+    const real_field field = real_from_text(text.data(), text.data() + text.size(), width, 0);
+    if (field.status != REAL_FIELD_READ) return std::nullopt;
+    return field.value;
 }
 
 // What one channel's header lines say, as the file states it.
