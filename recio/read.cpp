@@ -4,6 +4,7 @@
 #include "digits.h"
 #include "fio.h"
 #include "platform.h"
+#include "real_field.h"
 
 #include <bit>
 #include <cerrno>
@@ -184,14 +185,6 @@ int rd_AW(char* ptr, std::int32_t w, std::int32_t len) {
 }
 
 namespace {
-
-// What a real field gave: its status (0; -1 for the end of the stream; 115 for a field that
-// breaks the rules), its value when the status is 0, and how many of its w columns it took.
-struct real_field {
-    int status;
-    double value;
-    std::int32_t used;
-};
 
 // The columns of a field that lies whole in the stream's buffer, taken in place: the bytes the
 // column fetch would give, the line end given again and again without being passed. Nothing of
@@ -376,7 +369,21 @@ bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, s
     return true;
 }
 
+// The columns of a field held in memory; those at and past the end read as the line end.
+struct text_columns {
+    const char* p;
+    const char* last;
+
+    bool ended() const { return false; }
+    int get() { return p < last ? static_cast<unsigned char>(*p++) : '\n'; }
+};
+
 } // namespace
+
+real_field real_from_text(const char* first, const char* last, std::int32_t w, std::int32_t d) {
+    text_columns columns{first, last};
+    return read_real(columns, w, d);
+}
 
 // The first step of the real field, for the shape nearly every sample has: blanks, an optional
 // sign, then digits with at most one point among them up to the last of the w columns at p, at

@@ -1,0 +1,136 @@
+// The data fields of a published record, each decoded by the record I/O layer's real field, so
+// that a field reads here as it reads in every other program of the project (run-together fields
+// such as "-99.17011-115.84550" included).
+#include "fields.h"
+
+#include "record.h"
+
+#include "../recio/real_field.h"
+
+#include <cctype>
+#include <string>
+
+namespace v2csv {
+
+namespace {
+
+// The parts of a layout text are small numbers: repeat counts and widths of two digits at most,
+// and at most the 22 fraction digits that the layer's real field divides by exactly.
+constexpr int MAX_PART = 99;
+constexpr int MAX_DECIMALS = 22;
+
+struct layout_text {
+    std::string_view rest;
+
+    void skip_blanks() {
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+    }
+    bool take(char wanted) {
+        skip_blanks();
+        if (rest.empty() || std::tolower(static_cast<unsigned char>(rest.front())) != wanted)
+            return false;
+        rest.remove_prefix(1);
+        return true;
+    }
+    std::optional<int> number() {
+        skip_blanks();
+        int value = 0;
+        std::size_t digits = 0;
+        while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) {
+            value = value * 10 + (rest[digits] - '0');
+            if (value > MAX_PART) return std::nullopt;
+            ++digits;
+        }
+        if (digits == 0) return std::nullopt;
+        rest.remove_prefix(digits);
+        return value;
+    }
+};
+
+std::string columns_text(std::size_t first, std::size_t width) {
+    return "columns " + std::to_string(first + 1) + "-" + std::to_string(first + width);
+}
+
+bool is_blank(std::string_view field) {
+    return field.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The general path of the layer's real field, for every field its fast step leaves; a blank
+// field, which the layer reads as zero, is no value here.
+double general_field(std::string_view field, const data_layout& layout, std::size_t line,
+                     std::size_t first) {
+    if (is_blank(field))
+        throw refusal{line, "a blank field (" + columns_text(first, field.size()) +
+                                ") among the announced values; the file is damaged: fetch it "
+                                "again from its archive"};
+    const real_field r =
+        real_from_text(field.data(), field.data() + field.size(), layout.width, layout.decimals);
+    if (r.status != 0)
+        throw refusal{line, "the field \"" + std::string(field) + "\" (" +
+                                columns_text(first, field.size()) +
+                                ") is not a number; the file is damaged: fetch it again from its "
+                                "archive"};
+    return r.value;
+}
+
+void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
+                      std::size_t fields, std::vector<double>& out) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (line.size() < fields * width)
+        throw refusal{number, "the line holds " + std::to_string(line.size()) +
+                                  " columns, too few for its " + std::to_string(fields) +
+                                  " fields of " + std::to_string(width) +
+                                  "; the file is cut or damaged: fetch it again from its "
+                                  "archive"};
+    for (std::size_t i = 0; i < fields; ++i) {
+        const char* field = line.data() + i * width;
+        double value;
+        if (!plain_field_value(field, layout.width, layout.decimals, value))
+            value = general_field({field, width}, layout, number, i * width);
+        out.push_back(value);
+    }
+}
+
+} // namespace
+
+std::optional<data_layout> parse_data_layout(std::string_view text) {
+    layout_text parts{text};
+    data_layout layout;
+    if (!parts.take('(')) return std::nullopt;
+    const auto per_line = parts.number();
+    if (!per_line || *per_line == 0 || !(parts.take('f') || parts.take('e'))) return std::nullopt;
+    const auto width = parts.number();
+    if (!width || *width == 0 || !parts.take('.')) return std::nullopt;
+    const auto decimals = parts.number();
+    if (!decimals || *decimals > MAX_DECIMALS || !parts.take(')')) return std::nullopt;
+    parts.skip_blanks();
+    if (!parts.rest.empty()) return std::nullopt;
+    layout.per_line = *per_line;
+    layout.width = *width;
+    layout.decimals = *decimals;
+    return layout;
+}
+
+void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                 std::vector<double>& out) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    out.reserve(out.size() + count);
+    for (std::size_t left = count; left > 0;) {
+        std::string_view line;
+        bool ended = false;
+        if (!lines.next(line, &ended))
+            throw refusal{lines.number, "the file ends after " + std::to_string(count - left) +
+                                            " of the " + std::to_string(count) +
+                                            " announced values; the file is cut: fetch it "
+                                            "again from its archive"};
+        if (!ended)
+            throw refusal{lines.number, "the file ends inside its data, without a line end; the "
+                                        "file is cut: fetch it again from its archive"};
+        const std::size_t fields = left < per_line ? left : per_line;
+        read_line_values(line, lines.number, layout, fields, out);
+        left -= fields;
+    }
+}
+
+} // namespace v2csv

@@ -1,0 +1,21 @@
+// The format of a file, recognised by what its first line says, never by its name.
+#include "record.h"
+
+namespace v2csv {
+
+namespace {
+
+std::string_view first_line(std::string_view text) {
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+record read_record(std::string_view text) {
+    const std::string_view first = first_line(text);
+    if (first.starts_with("PEER NGA STRONG MOTION DATABASE RECORD")) return read_peer(text);
+    if (first.find("(Format v01.") != std::string_view::npos) return read_cosmos(text);
+    return read_cdmg(text);
+}
+
+} // namespace v2csv
