@@ -75,14 +75,14 @@ constexpr units_kind units_kinds[] = {
 
 struct coded_orientation {
     std::int32_t code;
-    std::string_view token;
     bool vertical;
+    std::string_view token;
 };
 
 constexpr coded_orientation coded_orientations[] = {
-    {400, "up", true},          {401, "down", true},        {402, "vertical", true},
-    {500, "radial", false},     {501, "transverse", false}, {600, "longitudinal", false},
-    {601, "tangential", false}, {700, "h1", false},         {701, "h2", false},
+    {400, true, "up"},          {401, true, "down"},        {402, true, "vertical"},
+    {500, false, "radial"},     {501, false, "transverse"}, {600, false, "longitudinal"},
+    {601, false, "tangential"}, {700, false, "h1"},         {701, false, "h2"},
 };
 constexpr std::int32_t other_orientation = 2000;
 
@@ -338,6 +338,21 @@ std::string read_end_of_data(line_reader& lines, std::size_t count, std::size_t 
     return std::string(name);
 }
 
+// A count beyond the values runs into the End-of-data line, which the data fields refuse as a
+// field that is not a number; what is wrong there is the count.
+void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
+                      std::vector<double>& out) {
+    try {
+        read_announced_values(lines, announced.layout, announced.count, at, out);
+    } catch (const refusal&) {
+        if (!last_line(lines).starts_with("End-of-data")) throw;
+        throw refusal{lines.number, "the End-of-data line comes after " +
+                                        std::to_string(out.size()) + " of the " +
+                                        std::to_string(announced.count) + " values that line " +
+                                        std::to_string(at) + " announces; correct the count"};
+    }
+}
+
 data_set read_data_set(line_reader& lines, std::string_view first) {
     data_set set;
     set.text = read_text_lines(lines, first);
@@ -352,12 +367,7 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.values.units = announced.kind->token;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
-    read_values(lines, announced.layout, announced.count, set.values.values);
-    if (!blank_after_last_value(lines, announced.layout, announced.count))
-        throw refusal{lines.number, "text after the last of the " +
-                                        std::to_string(announced.count) + " values that line " +
-                                        std::to_string(at) +
-                                        " announces; correct the count or remove the text"};
+    read_data_values(lines, announced, at, set.values.values);
     set.name = read_end_of_data(lines, announced.count, at, announced.kind->quantity_word);
     return set;
 }

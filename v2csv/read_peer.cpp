@@ -133,12 +133,12 @@ std::optional<count_and_interval> parse_count_line(std::string_view line) {
     return count_and_interval{static_cast<std::size_t>(*count), *step};
 }
 
-void check_nothing_after_values(line_reader& lines, const data_layout& layout, std::size_t count) {
+void check_nothing_after_values(line_reader& lines, std::size_t count) {
     std::string_view line;
-    if (blank_after_last_value(lines, layout, count) && !next_nonblank_line(lines, line)) return;
+    if (!next_nonblank_line(lines, line)) return;
     throw refusal{lines.number, "text after the " + std::to_string(count) +
-                                    " values that NPTS announces on line 4; correct NPTS or "
-                                    "remove the text"};
+                                    " values that line 4 announces; correct NPTS or remove "
+                                    "the text"};
 }
 
 } // namespace
@@ -168,9 +168,9 @@ record read_peer(std::string_view text) {
     s.step = counted->step;
     s.first_line = last_header_line;
 
-    const data_layout layout = *parse_data_layout(peer_layout);
-    read_values(lines, layout, counted->count, s.values);
-    check_nothing_after_values(lines, layout, counted->count);
+    read_announced_values(lines, *parse_data_layout(peer_layout), counted->count, last_header_line,
+                          s.values);
+    check_nothing_after_values(lines, counted->count);
     return r;
 }
 

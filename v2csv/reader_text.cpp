@@ -1,7 +1,10 @@
 #include "reader_text.h"
 
+#include "record.h"
+
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace v2csv {
@@ -105,6 +108,23 @@ double to_double(const decimal& number) {
     return value;
 }
 
+void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                           std::size_t announced_at, std::vector<double>& out) {
+    const std::string values =
+        std::to_string(count) + " values that line " + std::to_string(announced_at) + " announces";
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (count > (lines.text.size() - lines.pos) / width)
+        throw refusal{announced_at, "the rest of the file is too short for the " + values +
+                                        "; correct the count or take a complete copy"};
+    read_values(lines, layout, count, out);
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    const std::size_t used = ((count - 1) % per_line + 1) * width;
+    const std::string_view line = last_line(lines);
+    if (used < line.size() && !trim(line.substr(used)).empty())
+        throw refusal{lines.number, "text after the last of the " + values +
+                                        "; correct the count or remove the text"};
+}
+
 std::string_view last_line(const line_reader& lines) {
     std::size_t end = lines.pos;
     if (end > 0 && lines.text[end - 1] == '\n') {
@@ -115,15 +135,6 @@ std::string_view last_line(const line_reader& lines) {
         end == 0 ? std::string_view::npos : lines.text.rfind('\n', end - 1);
     const std::size_t start = previous_lf == std::string_view::npos ? 0 : previous_lf + 1;
     return lines.text.substr(start, end - start);
-}
-
-bool blank_after_last_value(const line_reader& lines, const data_layout& layout,
-                            std::size_t count) {
-    const auto per_line = static_cast<std::size_t>(layout.per_line);
-    const std::size_t on_last_line = (count - 1) % per_line + 1;
-    const std::string_view line = last_line(lines);
-    const std::size_t used = on_last_line * static_cast<std::size_t>(layout.width);
-    return used >= line.size() || trim(line.substr(used)).empty();
 }
 
 bool next_nonblank_line(line_reader& lines, std::string_view& line) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace v2csv {
 
@@ -42,12 +43,15 @@ std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals
 // The double nearest the decimal, as the platform's conversion of its text gives it.
 double to_double(const decimal& number);
 
+// Appends the `count` values (at least one) that line `announced_at` announces, laid out by
+// `layout`, read from the lines after the one `lines` gave last. Refused, beside what read_values
+// refuses: a count that the rest of the file cannot hold (before room is made for it), and a value
+// after the last.
+void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                           std::size_t announced_at, std::vector<double>& out);
+
 // The line that `lines` gave last, without its line end.
 std::string_view last_line(const line_reader& lines);
-
-// Whether the line that `lines` gave last, the last of a block of `count` values laid out by
-// `layout`, is blank after that block's last field: a value there is one more than the count.
-bool blank_after_last_value(const line_reader& lines, const data_layout& layout, std::size_t count);
 
 // Takes lines up to the first that is not blank, into `line`; false when only blank lines are
 // left.
