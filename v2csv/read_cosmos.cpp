@@ -121,10 +121,11 @@ std::size_t text_line_count(std::string_view line, std::size_t at) {
 std::vector<std::string_view> read_text_lines(line_reader& lines, std::string_view first) {
     const std::size_t first_at = lines.number;
     const std::size_t count = text_line_count(first, first_at);
+    const std::string missing = "the " + std::to_string(count) + " text lines that line " +
+                                std::to_string(first_at) + " announces";
     std::vector<std::string_view> text{first};
     while (text.size() < count)
-        text.push_back(next_line(lines, "the " + std::to_string(count) + " text lines that line " +
-                                            std::to_string(first_at) + " announces"));
+        text.push_back(next_line(lines, missing));
     return text;
 }
 
@@ -142,8 +143,7 @@ block_announcement parse_block_announcement(std::string_view line, std::size_t a
     const std::optional<std::uint64_t> block_lines = named ? scan.whole_number() : std::nullopt;
     if (!block_lines || !scan.literal("lines, Format="))
         throw refusal{at, "no \"100 " + std::string(kind) +
-                              " values follow on ... lines, "
-                              "Format= ...\" line here, after " +
+                              " values follow on ... lines, Format= ...\" line here, after " +
                               std::string(after) + "; check the counts of the lines before it"};
     return {static_cast<std::size_t>(*count), static_cast<std::size_t>(*block_lines),
             trim(scan.rest)};
@@ -171,13 +171,13 @@ std::vector<header_field> read_header_fields(line_reader& lines, const block_ann
         throw refusal{at, std::to_string(block.count) + " values at " + std::to_string(per_line) +
                               " to a line do not take " + std::to_string(block.lines) +
                               " lines; correct the counts"};
+    const std::string missing = "the " + std::to_string(block.count) + " " + std::string(kind) +
+                                " values that line " + std::to_string(at) + " announces";
     std::vector<header_field> fields;
     std::string_view line;
     for (std::size_t i = 0; i < block.count; ++i) {
         const std::size_t column = i % per_line * width;
-        if (column == 0)
-            line = next_line(lines, "the " + std::to_string(block.count) + " " + std::string(kind) +
-                                        " values that line " + std::to_string(at) + " announces");
+        if (column == 0) line = next_line(lines, missing);
         if (line.size() < column + width)
             throw refusal{lines.number, std::string(kind) + " value " + std::to_string(i + 1) +
                                             " is missing: the line ends before column " +
@@ -243,10 +243,10 @@ void skip_comments(line_reader& lines) {
     if (!count || !scan.literal("Comment line(s) follow"))
         throw refusal{at, "no \"6 Comment line(s) follow\" line here, after the real-header "
                           "values; check the counts of the lines before it"};
+    const std::string missing = "the " + std::to_string(*count) + " comment lines that line " +
+                                std::to_string(at) + " announces";
     for (std::uint64_t i = 1; i <= *count; ++i)
-        if (!next_line(lines, "the " + std::to_string(*count) + " comment lines that line " +
-                                  std::to_string(at) + " announces")
-                 .starts_with('|'))
+        if (!next_line(lines, missing).starts_with('|'))
             throw refusal{lines.number, "comment line " + std::to_string(i) + " of the " +
                                             std::to_string(*count) + " that line " +
                                             std::to_string(at) +

@@ -5,7 +5,9 @@
 #include "reader_text.h"
 #include "record.h"
 
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,10 +77,11 @@ event_line parse_event_line(std::string_view line) {
             trim(line.substr(last + 1))};
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+// Whether `word` is `upper` in any letter case.
+bool same_word(std::string_view word, std::string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
     return true;
 }
 
@@ -89,10 +92,10 @@ void set_orientation(channel& c, std::string_view component) {
     if (const auto degrees = scan.whole_number(); degrees && scan.rest.empty() && *degrees <= 360) {
         c.azimuth_deg = static_cast<double>(*degrees);
         c.orientation = std::to_string(*degrees) + "deg";
-    } else if (same_letters(component, "UP")) {
+    } else if (same_word(component, "UP")) {
         c.orientation = "up";
         c.vertical = true;
-    } else if (same_letters(component, "DWN") || same_letters(component, "DOWN")) {
+    } else if (same_word(component, "DWN") || same_word(component, "DOWN")) {
         c.orientation = "down";
         c.vertical = true;
     } else {
