@@ -150,7 +150,6 @@ void end_carried_out();
 // Field editors, reached through the hooks.
 int rd_F(char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
 int rd_AW(char* ptr, std::int32_t w, std::int32_t len);
-bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value);
 void store_real(char* ptr, std::int32_t len, double v);
 int wrt_F(const char* ptr, std::int32_t w, std::int32_t d, std::int32_t len);
 

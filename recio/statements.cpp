@@ -8,6 +8,7 @@
 // take, any failure) is a full statement, with its statuses, reports and bytes as always.
 #include "fio.h"
 #include "platform.h"
+#include "real_field.h"
 #include "script.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ const char* line_end_after(const char* p, const char* end) {
     std::ptrdiff_t columns = 0;
     for (std::int32_t j = 0; j < items; ++j) {
         const syl* field = script[j].field;
-        if (field->op == op_text || field->p1 <= 0 || field->p2.i[0] > 22) return 0;
+        if (field->op == op_text || field->p1 <= 0 || field->p2.i[0] > MAX_EXACT_POW10) return 0;
         columns += field->p1;
     }
     std::int32_t done = 0;

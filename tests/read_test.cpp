@@ -81,6 +81,7 @@ const RealFieldCase real_field_cases[] = {
     {"    -1E-50", 0, "0", 10},
     {"12.5A     ", 115, nullptr, -1},
     {"  1.2.3   ", 115, nullptr, -1},
+    {" 1.23.4567", 115, nullptr, -1},
     {"   1.5E   ", 115, nullptr, -1},
     {"  1.5E+   ", 115, nullptr, -1},
     {"  -1.2345E", 115, nullptr, -1},

@@ -1,14 +1,15 @@
 // Exhaustive check of the real field (rd_F, E10.4) against a reference written from the rules of
 // the field: every string up to a few characters over the field's own alphabet, placed in a
-// 10-column field in five ways and read both through a fetch hook and through a unit's stream,
-// must give the same status, the same stored bits (or nothing stored) and, on success, stop at
-// the same column.
+// 10-column field in five ways and read through a fetch hook, through a unit's stream and from
+// the record's text (real_from_text), must give the same status, the same stored bits (or nothing
+// stored) and, on success, stop at the same column.
 //
 // usage: real_field_check [N [ALPHABET]]
 //   N: longest string of the first pass, default 6 (the release check; several minutes);
 //   ALPHABET: the characters of the whole fields, default " 10.E-,"; CI runs 4 " 1.E-,", which
 //   takes about a minute.
 #include "recio/fio.h"
+#include "recio/real_field.h"
 
 #include <cmath>
 #include <cstdint>
@@ -252,6 +253,14 @@ outcome through_stream(const std::string& bytes, bool buffered) {
     return {status, bits_of(item), static_cast<int>(std::ftell(f__cf) - start), 0};
 }
 
+// The field fed from a record held in memory (real_from_text), stored as the formatted read
+// stores a single-precision item; `calls` counts the columns it took, the line end included.
+outcome from_text(const std::string& record) {
+    const real_field r = real_from_text(record.data(), record.data() + record.size(), W, D);
+    const float stored = static_cast<float>(r.value) + 0.0f;
+    return {r.status, r.status == REAL_FIELD_READ ? bits_of(stored) : UNTOUCHED, 0, r.used};
+}
+
 // A formatted read start on a unit connected to the memory stream installs the read's column
 // fetch, which the real field recognises.
 void connect_memory_stream() {
@@ -353,6 +362,13 @@ void check(const std::string& s, const placement& p, tally& t) {
             (want.status == 0 && got.pos != want.pos))
             report(t, "hook", p, bytes, want, got);
     }
+    // A record held in memory ends in its line end, never in the end of a stream.
+    if (!p.cr && p.after != END_OF_STREAM) {
+        const outcome got = from_text(p.after == BEYOND_FIELD ? bytes : s);
+        if (got.status != want.status || got.bits != want.bits ||
+            (want.status == 0 && got.calls != want.calls))
+            report(t, "text", p, bytes, want, got);
+    }
     // The CR of a CR LF is consumed once the line end has been fetched.
     const bool line_end_met = want.calls > want.pos;
     const int want_pos = want.pos + (p.cr && line_end_met ? 1 : 0);
@@ -395,9 +411,8 @@ tally pass(const char* title, const std::string& alphabet, int shortest, int n,
                 alphabet[static_cast<std::size_t>(index[static_cast<std::size_t>(k)])];
         }
     }
-    std::printf("  %lld fields, each through the fetch hook and the stream (two ways): %lld "
-                "values, %lld "
-                "zeros, %lld error 115, %lld end of stream; %lld mismatches\n",
+    std::printf("  %lld fields, each through the fetch hook, the stream (two ways) and the text: "
+                "%lld values, %lld zeros, %lld error 115, %lld end of stream; %lld mismatches\n",
                 t.cases, t.ok, t.zero, t.error, t.ended, t.mismatches);
     return t;
 }

@@ -3,6 +3,7 @@
 // such as "-99.17011-115.84550" included).
 #include "fields.h"
 
+#include "join.h"
 #include "record.h"
 
 #include "../recio/real_field.h"
@@ -17,7 +18,12 @@ namespace {
 // The parts of a layout text are small numbers: repeat counts and widths of two digits at most,
 // and at most the 22 fraction digits that the layer's real field divides by exactly.
 constexpr int MAX_PART = 99;
-constexpr int MAX_DECIMALS = 22;
+constexpr int MAX_DECIMALS = MAX_EXACT_POW10;
+
+constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
+constexpr std::string_view CUT = "the file is cut: fetch it again from its archive";
+constexpr std::string_view CUT_OR_DAMAGED =
+    "the file is cut or damaged: fetch it again from its archive";
 
 struct layout_text {
     std::string_view rest;
@@ -49,7 +55,7 @@ struct layout_text {
 };
 
 std::string columns_text(std::size_t first, std::size_t width) {
-    return "columns " + std::to_string(first + 1) + "-" + std::to_string(first + width);
+    return join({"columns ", std::to_string(first + 1), "-", std::to_string(first + width)});
 }
 
 bool is_blank(std::string_view field) {
@@ -61,16 +67,13 @@ bool is_blank(std::string_view field) {
 double general_field(std::string_view field, const data_layout& layout, std::size_t line,
                      std::size_t first) {
     if (is_blank(field))
-        throw refusal{line, "a blank field (" + columns_text(first, field.size()) +
-                                ") among the announced values; the file is damaged: fetch it "
-                                "again from its archive"};
+        throw refusal{line, join({"a blank field (", columns_text(first, field.size()),
+                                  ") among the announced values; ", DAMAGED})};
     const real_field r =
         real_from_text(field.data(), field.data() + field.size(), layout.width, layout.decimals);
-    if (r.status != 0)
-        throw refusal{line, "the field \"" + std::string(field) + "\" (" +
-                                columns_text(first, field.size()) +
-                                ") is not a number; the file is damaged: fetch it again from its "
-                                "archive"};
+    if (r.status != REAL_FIELD_READ)
+        throw refusal{line, join({"the field \"", field, "\" (", columns_text(first, field.size()),
+                                  ") is not a number; ", DAMAGED})};
     return r.value;
 }
 
@@ -78,11 +81,9 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
                       std::size_t fields, std::vector<double>& out) {
     const auto width = static_cast<std::size_t>(layout.width);
     if (line.size() < fields * width)
-        throw refusal{number, "the line holds " + std::to_string(line.size()) +
-                                  " columns, too few for its " + std::to_string(fields) +
-                                  " fields of " + std::to_string(width) +
-                                  "; the file is cut or damaged: fetch it again from its "
-                                  "archive"};
+        throw refusal{number, join({"the line holds ", std::to_string(line.size()),
+                                    " columns, too few for its ", std::to_string(fields),
+                                    " fields of ", std::to_string(width), "; ", CUT_OR_DAMAGED})};
     for (std::size_t i = 0; i < fields; ++i) {
         const char* field = line.data() + i * width;
         double value;
@@ -120,13 +121,12 @@ void read_values(line_reader& lines, const data_layout& layout, std::size_t coun
         std::string_view line;
         bool ended = false;
         if (!lines.next(line, &ended))
-            throw refusal{lines.number, "the file ends after " + std::to_string(count - left) +
-                                            " of the " + std::to_string(count) +
-                                            " announced values; the file is cut: fetch it "
-                                            "again from its archive"};
+            throw refusal{lines.number,
+                          join({"the file ends after ", std::to_string(count - left), " of the ",
+                                std::to_string(count), " announced values; ", CUT})};
         if (!ended)
-            throw refusal{lines.number, "the file ends inside its data, without a line end; the "
-                                        "file is cut: fetch it again from its archive"};
+            throw refusal{lines.number,
+                          join({"the file ends inside its data, without a line end; ", CUT})};
         const std::size_t fields = left < per_line ? left : per_line;
         read_line_values(line, lines.number, layout, fields, out);
         left -= fields;

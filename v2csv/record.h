@@ -29,19 +29,20 @@ struct series {
     std::string units; // "g", "cm/s2", "cm/s", "cm"
     interval step;
     std::vector<double> values;
-    std::size_t first_line = 0; // the line of the announcement, counted from 1
+    std::size_t first_line = 0;                    // the line of the announcement, counted from 1
+    std::optional<double> peak_value, peak_time_s; // as the header states them
 };
 
 struct channel {
-    int number = 0;            // the channel's number in the file; 0 where it states none
-    std::string label;         // as the file writes it: "Chan  1: 360 Deg", "ChanBNZ"
-    std::string orientation;   // a plain token: "360deg", "up", "down", "h1", "unknown"
+    int number = 0;                    // the channel's number in the file; 0 where it states none
+    std::string label;                 // as the file writes it: "Chan  1: 360 Deg", "ChanBNZ"
+    std::string orientation;           // a plain token: "360deg", "up", "down", "h1", "unknown"
     std::optional<double> azimuth_deg; // a horizontal whose azimuth is stated
     bool vertical = false;
-    std::vector<series> data;  // the acceleration first, then what else the file holds
-    std::optional<double> peak_value, peak_time_s;   // as the header states them
+    std::vector<series> data; // the acceleration first, then what else the file holds
+    std::optional<double> peak_value, peak_time_s; // as the header states them
     std::optional<double> filter_low_hz, filter_high_hz;
-    std::string source;        // the file it came from (for a table of several files)
+    std::string source; // the file it came from (for a table of several files)
 };
 
 struct record {
