@@ -83,9 +83,14 @@ TEST(DataValues, ExponentFieldsAndTheLastLinesPadding) {
                                    .3284790E-03, .3362115E-03, 100.0}));
 }
 
-TEST(DataValues, TheColumnsAfterTheLastValueAreNoFields) {
-    const std::string text = "announcement\n   1.000   2.000  garbage\n";
-    EXPECT_EQ(values_of(text, "(8f8.3)", 2), (std::vector<double>{1.0, 2.0}));
+TEST(DataValues, TheUnusedColumnsOfTheLastLineAreNoFields) {
+    const std::string text = "announcement\n   1.000   2.000        \n";
+    EXPECT_EQ(values_of(text, "(3f8.3)", 2), (std::vector<double>{1.0, 2.0}));
+}
+
+TEST(DataValues, ColumnsPastTheLayoutsFieldsAreNoConcernOfIt) {
+    const std::string text = "announcement\n   1.000   2.000SEQ00001\n   3.000        SEQ00002\n";
+    EXPECT_EQ(values_of(text, "(2f8.3)", 3), (std::vector<double>{1.0, 2.0, 3.0}));
 }
 
 TEST(DataValues, NoValuesTakeNoLine) {
@@ -139,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "a\n  1.000000  2.000000  3.000000  4.000000\n     -.024", 5, 3,
                      "the file ends inside its data, without a line end; the file is cut: "
                      "fetch it again from its archive"},
+        damaged_case{"AValueAfterTheAnnouncedCount",
+                     "a\n  1.000000  2.000000  3.000000  4.000000\n  5.000000  6.000000\n", 5,
+                     3,
+                     "a value in column 13, after the last of the 5 announced points; the file "
+                     "is damaged: fetch it again from its archive"},
         damaged_case{"LastLineWithoutItsLineEnd", "a\n  1.000000  2.000000", 2, 2,
                      "the file ends inside its data, without a line end; the file is cut: "
                      "fetch it again from its archive"}),

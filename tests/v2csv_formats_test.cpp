@@ -1,14 +1,13 @@
 // The PEER NGA and COSMOS readers, on the real published files and on small made-up ones: every
 // value against its field's own text, every header item, and every refusal with its line.
 #include "../v2csv/record.h"
+#include "v2csv_support.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstddef>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,26 +22,11 @@ using v2csv::read_peer;
 using v2csv::record;
 using v2csv::refusal;
 using v2csv::series;
+using v2csv_test::lines_of;
+using v2csv_test::test_data;
 
 const std::string real_peer = "RSN763_LOMAP_GIL067.AT2";
 const std::string real_cosmos = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
-
-std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(V2CSV_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        lines.push_back(text.substr(0, lf));
-        text = lf == std::string_view::npos ? "" : text.substr(lf + 1);
-    }
-    return lines;
-}
 
 std::string trimmed(std::string_view field) {
     const std::size_t first = field.find_first_not_of(' ');
@@ -55,7 +39,7 @@ std::string trimmed(std::string_view field) {
 // `per_line` to a line, from line `first_line` (counted from 1).
 std::vector<double> written_values(const std::string& text, std::size_t first_line,
                                    std::size_t count, std::size_t per_line, std::size_t width) {
-    const std::vector<std::string_view> lines = lines_of(text);
+    const std::vector<std::string> lines = lines_of(text);
     std::vector<double> values;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string field =
@@ -106,7 +90,7 @@ std::string without_lines(const std::string& text, std::size_t from, std::size_t
 
 std::string first_lines(const std::string& text, std::size_t n) {
     std::string out;
-    const std::vector<std::string_view> lines = lines_of(text);
+    const std::vector<std::string> lines = lines_of(text);
     for (std::size_t i = 0; i < n && i < lines.size(); ++i)
         out.append(lines[i]).push_back('\n');
     return out;
@@ -125,7 +109,7 @@ const std::string small_peer =
 // The real .V2c's 52 header lines (text 1-13, integer header 14-24, real header 25-45, comments
 // 46-52), then three values on lines 54-56 and the End-of-data line 57.
 std::string small_cosmos(const std::string& name = "ChanBNZ") {
-    return first_lines(data_file(real_cosmos), 52) +
+    return first_lines(test_data(real_cosmos), 52) +
            "       3 acceleration pts, approx    0 secs, units=cm/sec2(04),Format=(1E15.6)\n"
            "   3.437285e-04\n"
            "  -3.438810e-02\n"
@@ -172,7 +156,7 @@ void expect_refusals(record (*reader)(std::string_view), const std::vector<refus
 } // namespace
 
 TEST(PeerRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {
-    const std::string text = data_file(real_peer);
+    const std::string text = test_data(real_peer);
     const record r = read_peer(text);
     ASSERT_EQ(r.channels.size(), 1U);
     ASSERT_EQ(r.channels[0].data.size(), 1U);
@@ -180,7 +164,7 @@ TEST(PeerRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {
 }
 
 TEST(PeerRecord, HeaderOfTheRealFile) {
-    const record r = read_peer(data_file(real_peer));
+    const record r = read_peer(test_data(real_peer));
     EXPECT_EQ(r.format, "PEER NGA");
     EXPECT_EQ(r.event, "Loma Prieta, 10/18/1989");
     EXPECT_EQ(r.station_name, "Gilroy - Gavilan Coll.");
@@ -210,14 +194,14 @@ TEST(PeerRecord, HeaderOfTheRealFile) {
 }
 
 TEST(PeerRecord, ChosenByItsContent) {
-    EXPECT_EQ(v2csv::read_record(data_file(real_peer)).format, "PEER NGA");
-    EXPECT_EQ(v2csv::read_record(data_file("made_up_GIL067.VT2")).format, "PEER NGA");
+    EXPECT_EQ(v2csv::read_record(test_data(real_peer)).format, "PEER NGA");
+    EXPECT_EQ(v2csv::read_record(test_data("made_up_GIL067.VT2")).format, "PEER NGA");
 }
 
 TEST(PeerRecord, SecondComponentOfTheRecord) {
-    const std::string text = data_file("made_up_GIL337.AT2");
+    const std::string text = test_data("made_up_GIL337.AT2");
     const record r = read_peer(text);
-    const record first = read_peer(data_file(real_peer));
+    const record first = read_peer(test_data(real_peer));
     EXPECT_EQ(r.event, first.event);
     EXPECT_EQ(r.station_name, first.station_name);
     ASSERT_EQ(r.channels.size(), 1U);
@@ -229,8 +213,8 @@ TEST(PeerRecord, SecondComponentOfTheRecord) {
 }
 
 TEST(PeerRecord, OlderCountLineGivesTheSameRecord) {
-    const record older = read_peer(data_file("made_up_old_style_GIL067.AT2"));
-    const record nga = read_peer(data_file(real_peer));
+    const record older = read_peer(test_data("made_up_old_style_GIL067.AT2"));
+    const record nga = read_peer(test_data(real_peer));
     ASSERT_EQ(older.channels.size(), 1U);
     expect_interval(older.channels[0].data[0], 50, 4);
     EXPECT_EQ(older.channels[0].data[0].values, nga.channels[0].data[0].values);
@@ -245,7 +229,7 @@ TEST(PeerRecord, VelocityAndDisplacementFiles) {
                  {"made_up_GIL067.DT2", quantity::displacement, "cm"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string text = data_file(c.file);
+        const std::string text = test_data(c.file);
         const record r = read_peer(text);
         ASSERT_EQ(r.channels.size(), 1U);
         EXPECT_EQ(r.channels[0].label, "67");
@@ -406,8 +390,8 @@ TEST(PeerRecord, Refusals) {
              "damaged: fetch it again from its archive"},
             {"a count smaller than the last line's values",
              with_line(small_peer, 4, "NPTS=   6, DT=   .0050 SEC,"), 6,
-             "text after the last of the 6 values that line 4 announces; correct the count or "
-             "remove the text"},
+             "a value in column 18, after the last of the 6 announced points; the file is damaged: "
+             "fetch it again from its archive"},
             {"a count smaller than the lines' values",
              with_line(small_peer, 4, "NPTS=   5, DT=   .0050 SEC,"), 6,
              "text after the 5 values that line 4 announces; correct NPTS or remove the text"},
@@ -425,7 +409,7 @@ TEST(PeerRecord, Refusals) {
 }
 
 TEST(CosmosRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {
-    const std::string text = data_file(real_cosmos);
+    const std::string text = test_data(real_cosmos);
     const record r = read_cosmos(text);
     ASSERT_EQ(r.channels.size(), 1U);
     ASSERT_EQ(r.channels[0].data.size(), 1U);
@@ -433,7 +417,7 @@ TEST(CosmosRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {
 }
 
 TEST(CosmosRecord, HeaderOfTheRealFile) {
-    const record r = read_cosmos(data_file(real_cosmos));
+    const record r = read_cosmos(test_data(real_cosmos));
     EXPECT_EQ(r.format, "COSMOS v01.20");
     EXPECT_EQ(r.station_number, "37-000011");
     EXPECT_EQ(r.station_name, "Bremner River, AK, USA");
@@ -461,12 +445,12 @@ TEST(CosmosRecord, HeaderOfTheRealFile) {
 }
 
 TEST(CosmosRecord, ChosenByItsContent) {
-    EXPECT_EQ(v2csv::read_record(data_file(real_cosmos)).format, "COSMOS v01.20");
-    EXPECT_EQ(v2csv::read_record(data_file("made_up_two_channels.V2")).format, "COSMOS v01.20");
+    EXPECT_EQ(v2csv::read_record(test_data(real_cosmos)).format, "COSMOS v01.20");
+    EXPECT_EQ(v2csv::read_record(test_data("made_up_two_channels.V2")).format, "COSMOS v01.20");
 }
 
 TEST(CosmosRecord, TwoChannelsOneAfterTheOther) {
-    const std::string text = data_file("made_up_two_channels.V2");
+    const std::string text = test_data("made_up_two_channels.V2");
     const record r = read_cosmos(text);
     EXPECT_EQ(r.station_name, "Bremner River, AK, USA");
     EXPECT_EQ(r.start_time, "2018/11/30 17:29:39.137 UTC");
@@ -719,10 +703,6 @@ TEST(CosmosRecord, Refusals) {
              with_line(small, 53, "       2" + announcement_tail + "Format=(1E15.6)"), 56,
              "text after the 2 values that line 53 announces, where the End-of-data line belongs; "
              "correct the count or remove the text"},
-            {"a value after the last on its line", with_line(small, 56, "   1.000000e+00   2.0"),
-             56,
-             "text after the last of the 3 values that line 53 announces; correct the count or "
-             "remove the text"},
             {"a field that is not a number", with_line(small, 55, "  -3.43881Oe-02"), 55,
              "the field \"  -3.43881Oe-02\" (columns 1-15) is not a number; the file is damaged: "
              "fetch it again from its archive"},

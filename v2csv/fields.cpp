@@ -93,6 +93,22 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
     }
 }
 
+// The columns of the last line's fields that the count leaves unused must be blank: a value
+// there means that the announced count is not the file's. Columns past the layout's fields are
+// no concern of it.
+void check_no_more_values(std::string_view line, std::size_t number, const data_layout& layout,
+                          std::size_t fields, std::size_t count) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    const std::size_t first = fields * width;
+    const std::string_view unused =
+        line.substr(first, static_cast<std::size_t>(layout.per_line) * width - first);
+    const std::size_t value = unused.find_first_not_of(' ');
+    if (value == std::string_view::npos) return;
+    throw refusal{number, join({"a value in column ", std::to_string(first + value + 1),
+                                ", after the last of the ", std::to_string(count),
+                                " announced points; ", DAMAGED})};
+}
+
 } // namespace
 
 std::optional<data_layout> parse_data_layout(std::string_view text) {
@@ -129,6 +145,7 @@ void read_values(line_reader& lines, const data_layout& layout, std::size_t coun
                           join({"the file ends inside its data, without a line end; ", CUT})};
         const std::size_t fields = left < per_line ? left : per_line;
         read_line_values(line, lines.number, layout, fields, out);
+        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
 }

@@ -110,19 +110,12 @@ double to_double(const decimal& number) {
 
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
                            std::size_t announced_at, std::vector<double>& out) {
-    const std::string values =
-        std::to_string(count) + " values that line " + std::to_string(announced_at) + " announces";
-    const auto width = static_cast<std::size_t>(layout.width);
-    if (count > (lines.text.size() - lines.pos) / width)
-        throw refusal{announced_at, "the rest of the file is too short for the " + values +
-                                        "; correct the count or take a complete copy"};
+    if (count > (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width))
+        throw refusal{announced_at, "the rest of the file is too short for the " +
+                                        std::to_string(count) + " values that line " +
+                                        std::to_string(announced_at) +
+                                        " announces; correct the count or take a complete copy"};
     read_values(lines, layout, count, out);
-    const auto per_line = static_cast<std::size_t>(layout.per_line);
-    const std::size_t used = ((count - 1) % per_line + 1) * width;
-    const std::string_view line = last_line(lines);
-    if (used < line.size() && !trim(line.substr(used)).empty())
-        throw refusal{lines.number, "text after the last of the " + values +
-                                        "; correct the count or remove the text"};
 }
 
 std::string_view last_line(const line_reader& lines) {

@@ -43,10 +43,9 @@ std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals
 // The double nearest the decimal, as the platform's conversion of its text gives it.
 double to_double(const decimal& number);
 
-// Appends the `count` values (at least one) that line `announced_at` announces, laid out by
-// `layout`, read from the lines after the one `lines` gave last. Refused, beside what read_values
-// refuses: a count that the rest of the file cannot hold (before room is made for it), and a value
-// after the last.
+// Appends the `count` values that line `announced_at` announces, as read_values does, but
+// refuses first a count that the rest of the file cannot hold, each value taking its full width:
+// a count read from a damaged header must not make room for values that are not there.
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
                            std::size_t announced_at, std::vector<double>& out);
 
