@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,39 @@ void expect_values_as_written(const std::vector<double>& read, const std::vector
                           << written[i];
             return;
         }
+}
+
+// The shortest fixed text of a double, as a table cell holds a value.
+std::string shortest_fixed(double value) {
+    char text[400];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    EXPECT_TRUE(error == std::errc{});
+    return std::string(text, end);
+}
+
+// The table of a run in `dir`, row by row, cell by cell, the header row first.
+std::vector<std::vector<std::string>> table_in(const v2csv_test::folder& dir,
+                                               const std::string& name) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& row : lines_of(dir.read(name)))
+        rows.push_back(v2csv_test::cells_of(row));
+    return rows;
+}
+
+// Column `column` of every row after the header: the time, k times 0.005 s, and each cell the
+// file's value written in its shortest fixed form, `scale` times it where the run converts units.
+void expect_column(const std::vector<std::vector<std::string>>& rows, std::size_t column,
+                   const std::vector<double>& written, double scale = 1) {
+    ASSERT_EQ(rows.size(), written.size() + 1);
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const std::vector<std::string>& cells = rows[k + 1];
+        ASSERT_GT(cells.size(), column) << "row " << k + 1;
+        char time[32];
+        std::snprintf(time, sizeof time, "%zu.%03zu", k * 5 / 1000, k * 5 % 1000);
+        ASSERT_EQ(cells[0], time) << "row " << k + 1;
+        ASSERT_EQ(cells[column], shortest_fixed(written[k] * scale)) << "row " << k + 1;
+    }
 }
 
 // `text` with line `n` (counted from 1) replaced.
@@ -726,4 +760,65 @@ TEST(CosmosRecord, Refusals) {
              "the file ends before the 100 integer-header values that line 71 announces; take a "
              "complete copy of the record"},
         });
+}
+
+TEST(FormatsTable, EveryCellIsTheFilesValueAndEveryTimeExact) {
+    const struct {
+        std::string file, table;
+        std::size_t first_data_line, count, per_line;
+        std::vector<std::string> options;
+        std::string header;
+        double scale;
+    } cases[] = {
+        {real_peer, "RSN763_LOMAP_GIL067.csv", 5, 7999, 5, {}, "time_s,chan1_67deg_accel_g", 1},
+        {real_peer,
+         "RSN763_LOMAP_GIL067.csv",
+         5,
+         7999,
+         5,
+         {"--units", "cm/s2"},
+         "time_s,chan1_67deg_accel_cm_s2",
+         980.665},
+        {real_cosmos,
+         "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.csv",
+         54,
+         42000,
+         1,
+         {},
+         "time_s,chan1_vertical_accel_cm_s2",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + (c.options.empty() ? "" : " " + c.options[1]));
+        v2csv_test::folder dir;
+        const std::string text = test_data(c.file);
+        dir.write(c.file, text);
+        std::vector<std::string> args = c.options;
+        args.push_back(c.file);
+        const v2csv_test::outcome run = v2csv_test::run_v2csv(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::vector<std::vector<std::string>> rows = table_in(dir, c.table);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(v2csv_test::lines_of(dir.read(c.table)).at(0), c.header);
+        expect_column(rows, 1, written_values(text, c.first_data_line, c.count, c.per_line, 15),
+                      c.scale);
+    }
+}
+
+TEST(FormatsTable, TwoComponentsOfOneRecordMakeOneTable) {
+    v2csv_test::folder dir;
+    const std::string first = test_data(real_peer), second = test_data("made_up_GIL337.AT2");
+    dir.write(real_peer, first);
+    dir.write("made_up_GIL337.AT2", second);
+    const v2csv_test::outcome run =
+        v2csv_test::run_v2csv(dir, {"-o", "table.csv", real_peer, "made_up_GIL337.AT2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "table.csv");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"time_s", "chan1_67deg_accel_g", "chan2_337deg_accel_g"}));
+    expect_column(rows, 1, written_values(first, 5, 7999, 5, 15));
+    expect_column(rows, 2, written_values(second, 5, 7999, 5, 15));
 }
