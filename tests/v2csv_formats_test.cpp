@@ -603,6 +603,27 @@ TEST(CosmosRecord, VelocityDataSetJoinsItsChannel) {
     EXPECT_EQ(read_cosmos(acceleration + other_channel).channels.size(), 2U);
 }
 
+TEST(CosmosRecord, DataSetsWithoutEndOfDataLineNamedByTheirRecordId) {
+    const record one = read_cosmos(first_lines(small_cosmos(), 56));
+    ASSERT_EQ(one.channels.size(), 1U);
+    EXPECT_EQ(one.channels[0].label, "ChanBNZ");
+    EXPECT_EQ(one.channels[0].orientation, "vertical");
+    EXPECT_EQ(one.channels[0].data.at(0).values.size(), 3U);
+
+    const std::string two_channels = test_data("made_up_two_channels.V2");
+    const record two = read_cosmos(without_lines(without_lines(two_channels, 122, 122), 62, 62));
+    ASSERT_EQ(two.channels.size(), 2U);
+    EXPECT_EQ(two.channels[0].label, "ChanHNE");
+    EXPECT_EQ(two.channels[1].label, "ChanHNZ");
+    EXPECT_EQ(two.channels[1].data.at(0).values,
+              read_cosmos(two_channels).channels[1].data[0].values);
+
+    const record no_id =
+        read_cosmos(with_line(first_lines(small_cosmos(), 56), 49, "| RcrdId: (see text)"));
+    EXPECT_EQ(no_id.channels.at(0).label, "");
+    EXPECT_EQ(no_id.channels.at(0).orientation, "unknown");
+}
+
 TEST(CosmosRecord, CrLfLineEnds) {
     const std::string lf = small_cosmos();
     std::string crlf;
@@ -743,9 +764,6 @@ TEST(CosmosRecord, Refusals) {
             {"a blank field", with_line(small, 55, "               "), 55,
              "a blank field (columns 1-15) among the announced values; the file is damaged: "
              "fetch it again from its archive"},
-            {"no End-of-data line", first_lines(small, 56), 57,
-             "no End-of-data line after the 3 values that line 53 announces; the file may be "
-             "cut: take a complete copy"},
             {"a file cut in its last value", small.substr(0, small.find("1.000000e+00") + 6), 53,
              "the rest of the file is too short for the 3 values that line 53 announces; correct "
              "the count or take a complete copy"},

@@ -20,6 +20,8 @@
 namespace v2csv {
 namespace {
 
+// In the first line of a data set, before its version.
+constexpr std::string_view format_key = "(Format v";
 constexpr std::string_view known_version = "01.20";
 constexpr std::int32_t not_stated = -999;
 constexpr double not_stated_real = -999.0;
@@ -56,6 +58,8 @@ struct data_set {
     std::vector<std::string_view> text; // the text lines, the first included
     std::vector<std::int32_t> integers;
     std::vector<real_value> reals;
+    std::vector<std::string_view> comments; // each starting with "|"
+    std::string_view quantity_word;         // of the announcement: "acceleration"
     series values;
     std::string name; // "ChanBNZ", as the End-of-data line names the channel
 };
@@ -100,12 +104,12 @@ std::string_view next_line(line_reader& lines, const std::string& missing) {
 
 // "Corrected acceleration    (Format v01.20 with 13 text lines)": the count includes this line.
 std::size_t text_line_count(std::string_view line, std::size_t at) {
-    const std::size_t format_at = line.find("(Format v");
+    const std::size_t format_at = line.find(format_key);
     if (format_at == std::string_view::npos)
         throw refusal{at, "not the start of a COSMOS data set (\"Corrected acceleration    "
                           "(Format v01.20 with 13 text lines)\"); give a COSMOS .V1c or .V2c "
                           "file"};
-    text_scan scan{line.substr(format_at + 9)};
+    text_scan scan{line.substr(format_at + format_key.size())};
     const std::string_view version = scan.word();
     if (version != known_version)
         throw refusal{at, "COSMOS format v" + std::string(version) +
@@ -235,7 +239,7 @@ std::vector<real_value> read_real_header(line_reader& lines) {
 }
 
 // "   6 Comment line(s) follow, each starting with a "|":"
-void skip_comments(line_reader& lines) {
+std::vector<std::string_view> read_comments(line_reader& lines) {
     const std::string_view line = next_line(lines, "the comment lines");
     const std::size_t at = lines.number;
     text_scan scan{line};
@@ -245,13 +249,17 @@ void skip_comments(line_reader& lines) {
                           "values; check the counts of the lines before it"};
     const std::string missing = "the " + std::to_string(*count) + " comment lines that line " +
                                 std::to_string(at) + " announces";
-    for (std::uint64_t i = 1; i <= *count; ++i)
-        if (!next_line(lines, missing).starts_with('|'))
+    std::vector<std::string_view> comments;
+    for (std::uint64_t i = 1; i <= *count; ++i) {
+        comments.push_back(next_line(lines, missing));
+        if (!comments.back().starts_with('|'))
             throw refusal{lines.number, "comment line " + std::to_string(i) + " of the " +
                                             std::to_string(*count) + " that line " +
                                             std::to_string(at) +
                                             " announces does not start with \"|\"; correct "
                                             "the count of comment lines"};
+    }
+    return comments;
 }
 
 const units_kind& find_units(std::string_view quantity_word, std::string_view units,
@@ -318,26 +326,6 @@ interval interval_from_header(const std::vector<real_value>& reals, std::size_t 
     return step;
 }
 
-// "End-of-data for ChanBNZ acceleration": the name of the channel the data set holds.
-std::string read_end_of_data(line_reader& lines, std::size_t count, std::size_t at,
-                             std::string_view quantity_word) {
-    const std::string values =
-        std::to_string(count) + " values that line " + std::to_string(at) + " announces";
-    std::string_view line;
-    if (!lines.next(line))
-        throw refusal{lines.number + 1, "no End-of-data line after the " + values +
-                                            "; the file may be cut: take a complete copy"};
-    std::string_view name = trim(line);
-    if (!name.starts_with("End-of-data for "))
-        throw refusal{lines.number, "text after the " + values +
-                                        ", where the End-of-data line belongs; correct the "
-                                        "count or remove the text"};
-    name = trim(name.substr(16));
-    if (name.ends_with(quantity_word))
-        name = trim(name.substr(0, name.size() - quantity_word.size()));
-    return std::string(name);
-}
-
 // A count beyond the values runs into the End-of-data line, which the data fields refuse as a
 // field that is not a number; what is wrong there is the count.
 void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
@@ -358,18 +346,68 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.text = read_text_lines(lines, first);
     set.integers = read_integer_header(lines);
     set.reals = read_real_header(lines);
-    skip_comments(lines);
+    set.comments = read_comments(lines);
 
     const std::string_view line = next_line(lines, "the data announcement");
     const std::size_t at = lines.number;
     const data_announcement announced = parse_data_announcement(line, at);
+    set.quantity_word = announced.kind->quantity_word;
     set.values.what = announced.kind->what;
     set.values.units = announced.kind->token;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
     read_data_values(lines, announced, at, set.values.values);
-    set.name = read_end_of_data(lines, announced.count, at, announced.kind->quantity_word);
     return set;
+}
+
+bool starts_data_set(std::string_view line) {
+    return line.find(format_key) != std::string_view::npos;
+}
+
+// "End-of-data for ChanBNZ acceleration": "ChanBNZ".
+std::string name_in_end_of_data(std::string_view line, std::string_view quantity_word) {
+    std::string_view name = trim(text_after(line, "End-of-data for "));
+    if (name.ends_with(quantity_word))
+        name = trim(name.substr(0, name.size() - quantity_word.size()));
+    return std::string(name);
+}
+
+// The channel named as the End-of-data line names it, from the record id of the comments:
+// "RcrdId: US.1000hyfh.AK.BMR.BNZ.--" (the event, then network, station, channel and location)
+// gives "ChanBNZ". Empty where no comment states one.
+std::string name_in_record_id(const data_set& set) {
+    for (const std::string_view comment : set.comments) {
+        const std::string_view id = trim(text_after(comment, "RcrdId:"));
+        const std::size_t location_dot = id.rfind('.');
+        if (location_dot == std::string_view::npos || location_dot == 0) continue;
+        const std::size_t channel_dot = id.rfind('.', location_dot - 1);
+        if (channel_dot == std::string_view::npos) continue;
+        return "Chan" + std::string(id.substr(channel_dot + 1, location_dot - channel_dot - 1));
+    }
+    return "";
+}
+
+// After the values: the End-of-data line, which names the channel, then another data set or
+// the end of the file. A data set without that line is taken all the same, since the count of
+// its values is met; its record id names the channel then. Whether another data set follows,
+// its first line in `line`.
+bool read_data_set_end(line_reader& lines, data_set& set, std::string_view& line) {
+    bool more = next_nonblank_line(lines, line);
+    const bool end_line = more && trim(line).starts_with("End-of-data for ");
+    if (end_line) {
+        set.name = name_in_end_of_data(line, set.quantity_word);
+        more = next_nonblank_line(lines, line);
+    } else {
+        set.name = name_in_record_id(set);
+    }
+    if (!more || starts_data_set(line)) return more;
+    if (end_line)
+        throw refusal{lines.number, "text after the End-of-data line of " + set.name +
+                                        " that does not start another data set; remove it"};
+    throw refusal{lines.number, "text after the " + std::to_string(set.values.values.size()) +
+                                    " values that line " + std::to_string(set.values.first_line) +
+                                    " announces, where the End-of-data line belongs; correct "
+                                    "the count or remove the text"};
 }
 
 std::optional<std::int32_t> integer_value(const data_set& set, std::size_t n) {
@@ -480,22 +518,19 @@ void set_about(record& r, const data_set& set) {
 
 record read_cosmos(std::string_view text) {
     line_reader lines(text);
+    std::string_view line;
+    if (!lines.next(line)) throw refusal{1, "the file is empty; give a COSMOS .V1c or .V2c file"};
     record r;
-    std::string_view first;
-    if (!lines.next(first)) throw refusal{1, "the file is empty; give a COSMOS .V1c or .V2c file"};
-    for (;;) {
-        data_set set = read_data_set(lines, first);
+    for (bool more = true; more;) {
+        data_set set = read_data_set(lines, line);
+        more = read_data_set_end(lines, set, line);
         if (r.channels.empty()) set_about(r, set);
         if (joins_previous(r, set))
             r.channels.back().data.push_back(std::move(set.values));
         else
             r.channels.push_back(channel_of(set));
-        if (!next_nonblank_line(lines, first)) return r;
-        if (first.find("(Format v") == std::string_view::npos)
-            throw refusal{lines.number, "text after the End-of-data line of " +
-                                            r.channels.back().label +
-                                            " that does not start another data set; remove it"};
     }
+    return r;
 }
 
 } // namespace v2csv
