@@ -1,6 +1,6 @@
 // The small steps of header text that the readers of published records share: a line read from
-// left to right, decimal numbers kept as the digits the file writes, and the check that a data
-// block's last line holds nothing after its last value.
+// left to right, decimal numbers kept as the digits the file writes, and the values of an
+// announced count, read only where the file has room for them.
 #pragma once
 
 #include "fields.h"
@@ -37,7 +37,7 @@ struct decimal {
 
 // A number of at most 18 digits after its leading zeros, with at most 18 decimals: what the
 // integer arithmetic of the time column holds. Blanks around it are allowed, an exponent is
-// not. A text without a point has `implied_decimals`, as a Fortran F field reads it.
+// not. A text without a point has `implied_decimals`, as an F field of a layout reads it.
 std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals = 0);
 
 // The double nearest the decimal, as the platform's conversion of its text gives it.
