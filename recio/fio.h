@@ -2,6 +2,7 @@
 // everything it works on lives here, so that every piece of shared state is visible in one place.
 #pragma once
 
+#include "failures.h"
 #include "platform.h"
 #include "recio.h"
 
@@ -99,7 +100,6 @@ std::int32_t err__sys(std::int32_t flag, std::int32_t n, const char* context);
 std::int32_t c_le(const cilist* a);
 
 // Files, failures, signals.
-extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
 [[noreturn]] void f__fatal_sys(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);

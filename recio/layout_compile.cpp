@@ -79,7 +79,7 @@ struct compiler {
         for (;;) {
             const char x = *++s;
             if (!x) {
-                err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
+                err__fl(f__elist ? f__elist->err : 0, ERR_FORMAT, "bad string");
                 return false;
             }
             if (x != delimiter) continue;

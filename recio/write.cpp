@@ -210,7 +210,7 @@ namespace {
 
 // Output edits other than the fixed-point field are not part of this layer.
 int w_ed(const syl* p, char* ptr, std::int32_t len) {
-    return p->op == op_fixed ? wrt_F(ptr, p->p1, p->p2.i[0], len) : 100;
+    return p->op == op_fixed ? wrt_F(ptr, p->p1, p->p2.i[0], len) : ERR_FORMAT;
 }
 
 int w_ned(const syl* p) {
@@ -236,7 +236,7 @@ std::int32_t s_wsfe(const cilist* a) {
     f__dorevert = xw_end; // a reverting walk ends the record as the statement end does
     f__cplus = 0;
     if (f__curunit->wrote != 1) {
-        if (f__nowwriting(f__curunit)) return err__fl(a->err, 127, "write start");
+        if (f__nowwriting(f__curunit)) return err__fl(a->err, ERR_CANT_WRITE, "write start");
         f__cf = f__curunit->stream;
     }
     return 0;
