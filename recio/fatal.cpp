@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int fatal_called;
-
 // Console output so far goes out before any line on the error stream, so that one log of both
 // streams shows each line where it happened.
 void f__flush_console() {

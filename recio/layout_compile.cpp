@@ -5,8 +5,6 @@
 
 #include <iterator>
 
-syl f__syl[SYLMX];
-
 namespace {
 
 // Each level of parentheses takes one entry of each walk stack, and a field one more count.

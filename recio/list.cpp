@@ -7,15 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-char f__buf0[400];
-
-} // namespace
-
-char* f__buf = f__buf0;
-std::int32_t f__buflen = sizeof f__buf0;
-
 // Rare, and kept out of line so that the callers' common paths save no registers for it.
 [[gnu::noinline]] void f__bufadj(std::int32_t n, std::int32_t keep) {
     std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;

@@ -9,16 +9,6 @@
 #include <vector>
 #endif
 
-std::int32_t f__pc;
-std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
-kept_layout f__kept;
-
-int (*f__getn)();
-int (*f__doed)(const syl*, char*, std::int32_t);
-int (*f__doned)(const syl*);
-int (*f__doend)();
-int (*f__dorevert)();
-
 namespace {
 
 // The walk state lives in locals between the hook calls, which may look at it; this puts it
