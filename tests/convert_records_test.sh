@@ -3,8 +3,11 @@
 # by the shell given, and checks the tables, the reports beside them, the lines on the error
 # stream, the progress on a terminal and the exit status against the converter run by hand.
 # Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SAMPLE_FOLDER
+# The checks read "check && check || fail", which fails when either check does.
+# shellcheck disable=SC2015 source-path=SCRIPTDIR
 set -u
 sample=$4
+# shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
 # A short record, its last data record followed by one empty record.

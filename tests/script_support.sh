@@ -1,5 +1,7 @@
 # What the shell tests of the scripts share; sourced with the arguments SHELL SCRIPT CONVERTER.
 # Each test runs in its own scratch folder, removed at its end, and counts its failures.
+# The three names are for the tests that source this file.
+# shellcheck shell=sh disable=SC2034
 shell=$1
 script=$2
 converter=$3

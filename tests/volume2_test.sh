@@ -4,8 +4,11 @@
 # multiples of 8 and differ between channels, H1/H2, older upper-case files, CR LF line ends)
 # and each kind of file the tool refuses, with the exact messages expected.
 # Usage: volume2_test.sh SHELL SCRIPT CONVERTER REAL_FILE
+# The checks read "check && check || fail", which fails when either check does.
+# shellcheck disable=SC2015 source-path=SCRIPTDIR
 set -u
 real=$4
+# shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
 convert() {
