@@ -5,7 +5,10 @@
 
 namespace {
 
-// The literal comma is delimited by the byte 2.
+// The row's layout, "(F7.3,3(',',F10.3))", as the program has always stored it: the apostrophes
+// around the literal comma stored as the byte 2, which the layout compiler takes as a delimiter
+// as it takes an apostrophe. The bytes are seen: a fatal report while the table is written shows
+// the layout as stored, on its line "last format:".
 const char row_layout[] = "(F7.3,3(\x02,\x02,F10.3))";
 const cilist row{0, 11, 0, row_layout, 0};
 

@@ -1,7 +1,6 @@
 #include "harness.h"
 
 #include "recio/fio.h"
-#include "tests/reset_layer.h"
 
 #include <algorithm>
 #include <cstdlib>

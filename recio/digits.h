@@ -2,6 +2,9 @@
 // fixed-point field's output. A word holds eight characters in its lanes (bytes): lane i is bits
 // 8i to 8i + 7 and is the i-th character in memory, whatever the machine's byte order; the loads
 // and stores below are the only code that knows that order.
+//
+// These are the well-known ways of working on the bytes of a word at once (SWAR, SIMD within a
+// register), each credited where it is used, as fast_float credits its own.
 #pragma once
 
 #include <bit>
@@ -37,7 +40,8 @@ inline void store_word(char* p, std::uint64_t lanes) {
 
 // The top bit of the lowest zero lane of v is set (lanes above it may be marked too): a lane
 // below 0x80 that is not zero keeps its top bit clear after the subtraction, and the borrow of
-// a zero lane only reaches the lanes above it.
+// a zero lane only reaches the lanes above it. The zero-byte test of Alan Mycroft (1987), as
+// Sean Anderson's "Bit Twiddling Hacks" gives it.
 inline std::uint64_t zero_lanes(std::uint64_t v) {
     return (v - ones) & ~v & ones * 0x80;
 }
@@ -47,7 +51,9 @@ inline std::uint64_t zero_lanes(std::uint64_t v) {
 // digit gets its top bit set by one of the two (a lane below "0" wraps, any other is at least
 // 10 after it), since the lanes below it neither borrow nor carry. What a borrow or a carry does
 // to the lanes above it does not matter then. The subtraction is the first step of
-// eight_digits, which the compiler does once for both.
+// eight_digits, which the compiler does once for both. A variant of the eight-digit check that
+// simdjson and fast_float use (is_made_of_eight_digits_fast), which adds 0x46 to the characters
+// themselves.
 inline bool all_digits(std::uint64_t v) {
     const std::uint64_t values = v - ones * '0';
     return ((values | (values + ones * 0x76)) & ones * 0x80) == 0;
@@ -56,7 +62,8 @@ inline bool all_digits(std::uint64_t v) {
 // The value of eight digit lanes, lane 0 the most significant digit. Each step joins
 // neighbours in one multiplication: lanes into pairs (ten times the upper digit plus the
 // lower), pairs into fours, fours into the eight; the products of the masked pieces land in
-// the high half of the word.
+// the high half of the word. The method of Daniel Lemire's "Quickly parsing eight digits" (2018),
+// as simdjson and fast_float use it (parse_eight_digits_unrolled).
 inline std::uint64_t eight_digits(std::uint64_t v) {
     v -= ones * '0';
     v = v * 10 + (v >> 8);
@@ -72,7 +79,9 @@ inline std::uint64_t eight_digits(std::uint64_t v) {
 // character. Each step splits every lane group into quotient q and remainder by 100, then by
 // 10; the reciprocal multiplications (x * 5243 >> 19 is x / 100 below 43699, x * 103 >> 10 is
 // x / 10 below 179) keep every product inside its own group. q | (x - 100 q) << 16 is written
-// x << 16 + q (1 - 100 << 16), which is the same number modulo 2^64 and saves instructions.
+// x << 16 + q (1 - 100 << 16), which is the same number modulo 2^64 and saves instructions. The
+// division by a constant as a multiplication by its reciprocal is that of Granlund and Montgomery,
+// "Division by invariant integers using multiplication" (1994), done in every lane at once.
 inline std::uint64_t digit_lanes(std::uint64_t v) {
     const std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;
     v = (v << 16) + hundreds * (1 - (std::uint64_t{100} << 16));

@@ -8,10 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool closed_once;
-volatile std::sig_atomic_t f__stream_steps;
-volatile std::sig_atomic_t f__held_signal;
-
 void begin_ending() {
     f__stream_steps = f__stream_steps + 1;
 }

@@ -1,6 +1,6 @@
-// The fatal report, through which every part of the layer ends the process: the layer's own
-// messages, the message line, the state of the layer; and the lines that the error stream
-// carries while a run goes on.
+// The fatal report, through which every part of the layer ends the process: the message line
+// (with the layer's own messages of failures.h), the state of the layer; and the lines that the
+// error stream carries while a run goes on.
 #include "fio.h"
 #include "platform.h"
 
@@ -8,45 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-const char* const F_err[] = {
-    "error in format",                        // 100
-    "illegal unit number",                    // 101
-    "formatted io not allowed",               // 102
-    "unformatted io not allowed",             // 103
-    "direct io not allowed",                  // 104
-    "sequential io not allowed",              // 105
-    "can't backspace file",                   // 106
-    "null file name",                         // 107
-    "can't stat file",                        // 108
-    "unit not connected",                     // 109
-    "off end of record",                      // 110
-    "truncation failed in endfile",           // 111
-    "incomprehensible list input",            // 112
-    "out of free space",                      // 113
-    "unit not connected",                     // 114
-    "read unexpected character",              // 115
-    "bad logical input field",                // 116
-    "bad variable type",                      // 117
-    "bad namelist name",                      // 118
-    "variable not in namelist",               // 119
-    "no end record",                          // 120
-    "variable count incorrect",               // 121
-    "subscript for scalar variable",          // 122
-    "invalid array section",                  // 123
-    "substring out of bounds",                // 124
-    "subscript out of bounds",                // 125
-    "can't read file",                        // 126
-    "can't write file",                       // 127
-    "'new' file exists",                      // 128
-    "can't append to file",                   // 129
-    "non-positive record number",             // 130
-    "I/O started while already doing I/O",    // 131
-    "Temporary file name (TMPDIR?) too long", // 132
-};
-static constexpr std::int32_t MAXERR = 132;
-
-int fatal_called;
 
 // Console output so far goes out before any line on the error stream, so that one log of both
 // streams shows each line where it happened.
@@ -99,9 +60,10 @@ namespace {
 
 void f__fatal(std::int32_t n, const char* context) {
     begin_ending();
-    if (n >= 100 && n <= MAXERR) f__fatal_message(context, F_err[n - 100]);
+    if (n >= FIRST_FAILURE && n <= LAST_FAILURE)
+        f__fatal_message(context, F_err[n - FIRST_FAILURE]);
     f__flush_console();
-    if (n >= 0 && n < 100) {
+    if (n >= 0 && n < FIRST_FAILURE) {
         errno = n;
         std::perror(context);
     } else if (n == -1) {
@@ -116,7 +78,7 @@ void f__fatal(std::int32_t n, const char* context) {
 // the layer's own messages are numbered: those are reported with the system's message, never
 // with the layer's message of that number.
 void f__fatal_sys(std::int32_t n, const char* context) {
-    if (n >= 100) f__fatal_message(context, std::strerror(n));
+    if (n >= FIRST_FAILURE) f__fatal_message(context, std::strerror(n));
     f__fatal(n, context);
 }
 

@@ -183,7 +183,8 @@ void f__refuse_open(const olist* a, const char* message) {
 std::int32_t f_open(const olist* a) {
     if (f__init != STARTED) f_init();
     f__external = 1;
-    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "open");
+    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT)
+        return err__fl(a->err, ERR_UNIT_NUMBER, "open");
     unit_rec* b = &f__units[a->unit];
     f__curunit = b;
     if (b->stream) {
@@ -195,7 +196,7 @@ std::int32_t f_open(const olist* a) {
 
     char name[NAME_MAX_LEN];
     g_char(a->file, a->filelen, name);
-    if (!*name) return open_failed(a, b, name, 107);
+    if (!*name) return open_failed(a, b, name, ERR_NULL_NAME);
 
     b->at_end = 0;
     b->wrote = 0;
@@ -209,7 +210,7 @@ std::int32_t f_open(const olist* a) {
         return open_failed(a, b, name, n, "open", true);
     }
     b->name = strdup(name);
-    if (!b->name) return open_failed(a, b, name, 113, "no space");
+    if (!b->name) return open_failed(a, b, name, ERR_NO_SPACE, "no space");
 
     std::FILE* f = open_stream(b, old);
     if (!f) {
@@ -247,7 +248,7 @@ std::int32_t f_open(const olist* a) {
 // left as the failed step left it.
 std::int32_t f__nowwriting(unit_rec* x) {
     if ((x->rw & 2 || reopen_for_update(x)) && start_writing(x)) return 0;
-    errno = 127;
+    errno = ERR_CANT_WRITE;
     return 1;
 }
 
@@ -272,7 +273,7 @@ std::int32_t f__nowreading(unit_rec* x) {
             return 0;
         }
     }
-    errno = 126;
+    errno = ERR_CANT_READ;
     return 1;
 }
 
@@ -288,13 +289,13 @@ std::int32_t t_runc(const cllist* a) {
     if (!b->name || !b->seekable) return 0;
     if (cut_after_position(f) != 0) {
         b->wrote = 0;
-        return err__fl(a->err, 111, "endfile");
+        return err__fl(a->err, ERR_TRUNCATION, "endfile");
     }
     return 0;
 }
 
 std::int32_t f_clos(const cllist* a) {
-    if (f__init & IN_PROGRESS) return err__fl(a->err, 131, "I/O recursion");
+    if (f__init & IN_PROGRESS) return err__fl(a->err, ERR_RECURSION, "I/O recursion");
     if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return 0;
     const stream_step step;
     unit_rec* b = &f__units[a->unit];

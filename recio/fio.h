@@ -1,7 +1,9 @@
 // Process-wide state of the record I/O layer. One statement is in progress at a time, and
-// everything it works on lives here, so that every piece of shared state is visible in one place.
+// everything it works on lives here, so that every piece of shared state is visible in one place
+// (the remembered walk's in script.h). All of it is defined in units.cpp.
 #pragma once
 
+#include "failures.h"
 #include "platform.h"
 #include "recio.h"
 
@@ -9,6 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+// Puts the whole state back as the process starts with it, closing the files the layer opened:
+// for tests and the fuzz targets, which run many conversions in one process.
+void reset_layer();
 
 // One connection of the unit table.
 struct unit_rec {
@@ -43,6 +49,9 @@ extern std::vector<file_identity> f__old_files;
 
 // Record state shared by formatted input, formatted output and list output.
 extern std::int32_t f__recpos, f__cplus;
+// The record buffer: the static area until a record needs more, then memory of its own.
+inline constexpr std::int32_t STATIC_BUFLEN = 400;
+extern char f__buf0[STATIC_BUFLEN];
 extern char* f__buf;
 extern std::int32_t f__buflen;
 // The last end of a formatted read passed over more than blanks.
@@ -99,7 +108,6 @@ std::int32_t err__sys(std::int32_t flag, std::int32_t n, const char* context);
 std::int32_t c_le(const cilist* a);
 
 // Files, failures, signals.
-extern const char* const F_err[];
 [[noreturn]] void f__fatal(std::int32_t n, const char* context);
 [[noreturn]] void f__fatal_sys(std::int32_t n, const char* context);
 [[noreturn]] void sig_die(const char* text, int kill);

@@ -5,8 +5,6 @@
 
 #include <iterator>
 
-syl f__syl[SYLMX];
-
 namespace {
 
 // Each level of parentheses takes one entry of each walk stack, and a field one more count.
@@ -79,7 +77,7 @@ struct compiler {
         for (;;) {
             const char x = *++s;
             if (!x) {
-                err__fl(f__elist ? f__elist->err : 0, 100, "bad string");
+                err__fl(f__elist ? f__elist->err : 0, ERR_FORMAT, "bad string");
                 return false;
             }
             if (x != delimiter) continue;

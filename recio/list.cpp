@@ -7,22 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-char f__buf0[400];
-
-} // namespace
-
-char* f__buf = f__buf0;
-std::int32_t f__buflen = sizeof f__buf0;
-
 // Rare, and kept out of line so that the callers' common paths save no registers for it.
 [[gnu::noinline]] void f__bufadj(std::int32_t n, std::int32_t keep) {
     std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;
     while (len <= n)
         len <<= 1;
     char* nbuf = static_cast<char*>(std::malloc(static_cast<std::size_t>(len)));
-    if (!nbuf) f__fatal(113, "malloc failure");
+    if (!nbuf) f__fatal(ERR_NO_SPACE, "malloc failure");
     std::memcpy(nbuf, f__buf, static_cast<std::size_t>(keep));
     if (f__buf != f__buf0) std::free(f__buf);
     f__buf = nbuf;
@@ -62,13 +53,15 @@ std::int32_t c_le(const cilist* a) {
     f__init = STARTED | IN_PROGRESS;
     f__fmtbuf = "list io";
     f__fmtlen = 7;
-    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "stler");
+    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT)
+        return err__fl(a->err, ERR_UNIT_NUMBER, "stler");
     f__curunit = &f__units[a->unit];
     f__recpos = 0;
     f__elist = a;
-    if (!f__curunit->stream) return err__fl(a->err, 102, "lio");
+    // A unit not connected would be connected by default, a failure of which has this number.
+    if (!f__curunit->stream) return err__fl(a->err, ERR_FORMATTED_IO, "lio");
     f__cf = f__curunit->stream;
-    if (!f__curunit->formatted) return err__fl(a->err, 103, "lio");
+    if (!f__curunit->formatted) return err__fl(a->err, ERR_UNFORMATTED_IO, "lio");
     return 0;
 }
 
@@ -162,7 +155,7 @@ int l_write(const std::int32_t* number, char* ptr, std::int32_t len, std::int32_
             break;
         }
         case TYCHAR: lwrt_A(ptr, len); break;
-        default: f__fatal(204, "unknown type in lio");
+        default: f__fatal(ERR_UNKNOWN_ITEM_TYPE, "unknown type in lio");
         }
     }
     return 0;

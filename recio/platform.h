@@ -81,18 +81,23 @@ inline std::size_t stream_write(const char* p, std::size_t n, std::FILE* f) {
 #endif
 }
 
-// 1 when the stream is connected to a terminal.
-int is_terminal(std::FILE* f);
-
-// 0 when the name exists, else the operating-system error number of the test.
-int name_exists(const char* name);
-
 // What tells one file from another, whatever path names it.
 struct file_identity {
     unsigned long long device;
     unsigned long long inode;
     bool operator==(const file_identity&) const = default;
 };
+
+// The operating-system calls. They have C linkage, so that the linker knows each by its plain
+// name, whatever the C library calls its stream type: a test replaces one by that name (the
+// linker's --wrap), as the tests of the cuts make truncate_stream fail.
+extern "C" {
+
+// 1 when the stream is connected to a terminal.
+int is_terminal(std::FILE* f);
+
+// 0 when the name exists, else the operating-system error number of the test.
+int name_exists(const char* name);
 
 // 0 and the identity of the stream's file, or the error number when the system cannot tell it.
 int stream_identity(std::FILE* f, file_identity* id);
@@ -118,3 +123,5 @@ void forbid_core_file();
 // Installs a handler that stays installed, after which an interrupted write goes on; returns 1
 // when the signal was being ignored before.
 int install_handler(int sig, void (*handler)(int));
+
+} // extern "C"

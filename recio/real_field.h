@@ -10,6 +10,8 @@
 // in memory, as the formatted read runs them on the stream's buffer.
 #pragma once
 
+#include "failures.h"
+
 #include <cstdint>
 
 // A number of at most this many digits is below 2^53, so a double holds it exactly.
@@ -26,7 +28,7 @@ inline constexpr int MAX_SIGNIFICANT_DIGITS = 40;
 // that breaks the rules, which the layer reports as its failure "read unexpected character".
 inline constexpr int REAL_FIELD_READ = 0;
 inline constexpr int REAL_FIELD_AT_END = -1;
-inline constexpr int REAL_FIELD_REFUSED = 115;
+inline constexpr int REAL_FIELD_REFUSED = ERR_UNEXPECTED_CHARACTER;
 
 // What a real field gave: its status, its value when the status is REAL_FIELD_READ, and how many
 // of its w columns it took (the line end, where the field met it, is taken as a column but never

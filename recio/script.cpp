@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-walk_script f__script{script_mode::off, 0, -1, 0, {}, {}};
-
 namespace {
 
 // Whatever the script cannot hold ends the recording; the next statement tries again.

@@ -9,16 +9,6 @@
 #include <vector>
 #endif
 
-std::int32_t f__pc;
-std::int32_t f__cnt[STKSZ], f__ret[STKSZ], f__cp, f__rp;
-kept_layout f__kept;
-
-int (*f__getn)();
-int (*f__doed)(const syl*, char*, std::int32_t);
-int (*f__doned)(const syl*);
-int (*f__doend)();
-int (*f__dorevert)();
-
 namespace {
 
 // The walk state lives in locals between the hook calls, which may look at it; this puts it
@@ -96,7 +86,7 @@ std::int32_t walk(char* ptr, std::int32_t len) {
         if (!ptr) return end_statement();
         script_leave();
         // From the reversion point on, a layout without a field could never take the item.
-        if (reverted) return err__fl(f__elist->err, 100, "fmt");
+        if (reverted) return err__fl(f__elist->err, ERR_FORMAT, "fmt");
         if (std::int32_t n = (*f__dorevert)()) return n;
     }
 }
@@ -121,10 +111,11 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
     f__init = STARTED | IN_PROGRESS;
     f__reading = reading;
     f__sequential = f__formatted = f__external = 1;
-    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT) return err__fl(a->err, 101, "startio");
+    if (static_cast<std::uint32_t>(a->unit) >= MXUNIT)
+        return err__fl(a->err, ERR_UNIT_NUMBER, "startio");
     unit_rec* u = &f__units[a->unit];
-    if (!u->stream) return err__fl(a->err, 114, "sfe");
-    if (!u->formatted) return err__fl(a->err, 102, "sfe");
+    if (!u->stream) return err__fl(a->err, ERR_STATEMENT_NOT_CONNECTED, "sfe");
+    if (!u->formatted) return err__fl(a->err, ERR_FORMATTED_IO, "sfe");
     f__elist = a;
     f__recpos = 0;
     f__fmtbuf = a->format;
@@ -133,7 +124,7 @@ std::int32_t begin_formatted(const cilist* a, std::int32_t reading) {
     if (is_kept(f__fmtbuf)) {
         f__fmtlen = f__kept.fmtlen;
     } else {
-        if (pars_f(f__fmtbuf) < 0) return err__fl(a->err, 100, "startio");
+        if (pars_f(f__fmtbuf) < 0) return err__fl(a->err, ERR_FORMAT, "startio");
         keep_layout(f__fmtbuf);
     }
     fmt_bg();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 bool is_one_character_literal(const char* s) {
@@ -46,6 +47,17 @@ bool rounds_to_zero(std::string_view text) {
     return true;
 }
 
+// The fraction digits asked of the C library at most; a field with more gets zeros after them.
+// That is exact for every single-precision item (the program writes no other), whose value is a
+// multiple of 2^-149 and so ends within 149 fraction digits; a double-precision value's digits
+// after the 344th are written as zeros where the C library would print digits (an F420.400 of the
+// smallest double shows zeros from its 345th fraction digit on).
+constexpr std::int32_t LIBRARY_FRACTION_DIGITS = 344;
+// The longest text the C library then gives, with its null: the 309 integer digits of the largest
+// double, the point and the fraction digits; the value has no sign by then.
+constexpr int WIDEST_TEXT =
+    std::numeric_limits<double>::max_exponent10 + 1 + 1 + LIBRARY_FRACTION_DIGITS + 1;
+
 // Every field but the short ones (wider fields, more fraction digits, values of 10^4 and more,
 // a "+" asked for, double-precision items, values that are not finite): the C library's "%#.*f"
 // text, then the same field rules. Kept out of line, so that the short path saves no registers
@@ -61,9 +73,9 @@ bool rounds_to_zero(std::string_view text) {
         std::memcpy(&x, ptr, sizeof x);
     }
     std::int32_t zeros_aside = 0;
-    if (d > 343) {
-        zeros_aside = d - 344;
-        d = 344;
+    if (d > LIBRARY_FRACTION_DIGITS) {
+        zeros_aside = d - LIBRARY_FRACTION_DIGITS;
+        d = LIBRARY_FRACTION_DIGITS;
     }
     bool minus = false;
     if (x < 0) {
@@ -72,7 +84,7 @@ bool rounds_to_zero(std::string_view text) {
     } else if (x == 0) {
         x = 0;
     }
-    static char buffer[700]; // the widest double at 344 digits
+    static char buffer[WIDEST_TEXT];
     const int converted = std::snprintf(buffer, sizeof buffer, "%#.*f", static_cast<int>(d), x);
     std::string_view text(buffer, static_cast<std::size_t>(converted));
     if (minus && rounds_to_zero(text)) minus = false;
@@ -105,11 +117,11 @@ bool rounds_to_zero(std::string_view text) {
 // the whole part, lane 4 the point and lanes 5 to 7 the fraction in thousandths, so that the text
 // ends in lane 5 + d. Lane i is bits 8i to 8i + 7 and goes to the i-th byte in memory on any byte
 // order (digits::store_word).
-struct ShortScale {
+struct short_scale {
     double scale;       // 10^d
     double thousandths; // 10^(3-d)
 };
-constexpr ShortScale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
+constexpr short_scale short_scales[] = {{1, 1000}, {10, 100}, {100, 10}, {1000, 1}};
 
 // The lanes that the digits leave zero, by the count of blank lanes and the sign (index
 // lead + 8 * minus): blanks, the minus in the last blank, the point in lane 4, "0" in the
@@ -210,7 +222,7 @@ namespace {
 
 // Output edits other than the fixed-point field are not part of this layer.
 int w_ed(const syl* p, char* ptr, std::int32_t len) {
-    return p->op == op_fixed ? wrt_F(ptr, p->p1, p->p2.i[0], len) : 100;
+    return p->op == op_fixed ? wrt_F(ptr, p->p1, p->p2.i[0], len) : ERR_FORMAT;
 }
 
 int w_ned(const syl* p) {
@@ -236,7 +248,7 @@ std::int32_t s_wsfe(const cilist* a) {
     f__dorevert = xw_end; // a reverting walk ends the record as the statement end does
     f__cplus = 0;
     if (f__curunit->wrote != 1) {
-        if (f__nowwriting(f__curunit)) return err__fl(a->err, 127, "write start");
+        if (f__nowwriting(f__curunit)) return err__fl(a->err, ERR_CANT_WRITE, "write start");
         f__cf = f__curunit->stream;
     }
     return 0;

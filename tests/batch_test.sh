@@ -7,9 +7,11 @@
 # Usage: batch_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 # shellcheck disable=SC2016 # the backticks in names are the names' own
+# shellcheck source-path=SCRIPTDIR
 set -u
 real=$5
 sample=$6
+# shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 newline='
 '

@@ -4,8 +4,10 @@
 # stream, the progress on a terminal and the exit status against the converter run by hand.
 # Usage: convert_records_test.sh SHELL SCRIPT CONVERTER V2CSV SAMPLE_FOLDER
 # shellcheck disable=SC2015 # a check is "condition || fail"
+# shellcheck source-path=SCRIPTDIR
 set -u
 sample=$5
+# shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
 # A short record, its last data record followed by one empty record.

@@ -22,20 +22,20 @@ std::string
 
 } // namespace
 
-extern "C" int __real__Z15truncate_streamP8_IO_FILEl(std::FILE* f, long size);
-extern "C" bool __real__Z15lock_stream_nowP8_IO_FILE(std::FILE* f);
+extern "C" int __real_truncate_stream(std::FILE* f, long size);
+extern "C" bool __real_lock_stream_now(std::FILE* f);
 
-extern "C" int __wrap__Z15truncate_streamP8_IO_FILEl(std::FILE* f, long size) {
+extern "C" int __wrap_truncate_stream(std::FILE* f, long size) {
     if (fail_cuts) return EIO;
-    return __real__Z15truncate_streamP8_IO_FILEl(f, size);
+    return __real_truncate_stream(f, size);
 }
 
-extern "C" bool __wrap__Z15lock_stream_nowP8_IO_FILE(std::FILE* f) {
+extern "C" bool __wrap_lock_stream_now(std::FILE* f) {
     if (!written_by_other.empty()) {
         [[maybe_unused]] auto n =
             pwrite(fileno(f), written_by_other.data(), written_by_other.size(), 0);
     }
-    return __real__Z15lock_stream_nowP8_IO_FILE(f);
+    return __real_lock_stream_now(f);
 }
 
 namespace {

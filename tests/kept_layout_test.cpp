@@ -69,7 +69,7 @@ class KeptLayout : public LayerTest {
     // Write statements that ask for their failures, one per row, on a new file; a statement
     // whose start fails gets no items.
     Outcome write_rows(const char* layout, std::vector<std::vector<float>> rows, Path path) {
-        forget_layouts();
+        restart_layer();
         const std::string file = connect(11, "", "unknown");
         const cilist c{1, 11, 0, layout, 0};
         Outcome o;
@@ -93,7 +93,7 @@ class KeptLayout : public LayerTest {
     // Data reads that ask for their failures and the end of file, of `items` items each, until
     // one meets the end; a failure does not end a statement.
     Outcome read_records(const char* layout, const std::string& content, int items, Path path) {
-        forget_layouts();
+        restart_layer();
         connect(11, content);
         const cilist c{1, 11, 1, layout, 0};
         Outcome o;
@@ -209,7 +209,7 @@ TEST_F(KeptLayout, TextChangedAtTheSameAddressIsCompiledAgain) {
     const char* const texts[] = {"(F5.1)", "(F6.2)", "(F5.1", "(F5.1", "(F5.1)", "(F5.1,'x')"};
     const std::string expected = "  1.5\n  2.50\n  5.5\n  6.5x\n";
     for (Path path : {Path::fresh, Path::kept}) {
-        forget_layouts();
+        restart_layer();
         const std::string file = connect(11, "", "unknown");
         const cilist c{1, 11, 0, text, 0};
         std::vector<std::int32_t> statuses;
@@ -240,7 +240,7 @@ using KeptLayoutDeathTest = KeptLayout;
 // layout compiled was long, whichever way that layout was reached.
 TEST_F(KeptLayoutDeathTest, InvalidTextAfterAKeptLayoutIsFatal) {
     for (Path path : {Path::fresh, Path::kept}) {
-        forget_layouts();
+        restart_layer();
         const std::string file = connect(11, "", "unknown");
         static char text[16];
         const cilist c{0, 11, 0, text, 0};

@@ -8,10 +8,8 @@
 #include <unistd.h>
 
 void LayerTest::SetUp() {
-    reset_layer();
-    f_init();
     console_ = std::tmpfile();
-    f__units[6].stream = console_;
+    restart_layer();
     static int counter;
     dir_ = (std::filesystem::temp_directory_path() /
             ("cdmg2csv-layer-" + std::to_string(getpid()) + "-" + std::to_string(++counter)))
@@ -24,6 +22,12 @@ void LayerTest::TearDown() {
     if (console_) std::fclose(console_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+}
+
+void LayerTest::restart_layer() {
+    reset_layer();
+    f_init();
+    f__units[6].stream = console_;
 }
 
 std::string LayerTest::console() const {

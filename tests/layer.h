@@ -3,7 +3,6 @@
 #pragma once
 
 #include "recio/fio.h"
-#include "reset_layer.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,6 +11,9 @@ class LayerTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The layer put back as the process starts with it and started again, unit 6 still captured.
+    void restart_layer();
 
     // Everything written on unit 6 since the test began.
     std::string console() const;

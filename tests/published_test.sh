@@ -6,9 +6,11 @@
 # files, PEER components), folders of one-channel files, and the options passed to v2csv.
 # Usage: published_test.sh SHELL SCRIPT CONVERTER V2CSV DATA_FOLDER SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
+# shellcheck source-path=SCRIPTDIR
 set -u
 data=$5
 sample=$6
+# shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
 # v2csv run by hand in the folder "reference" on copies of the files given (paths relative to

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,38 @@ TEST(FixedPointField, EditsEveryValueOfTheTable) {
         EXPECT_EQ(field(c.value, 7), c.f7) << c.held;
         EXPECT_EQ(field(c.value, 10), c.f10) << c.held;
     }
+}
+
+// The C library's "%.*f" text of v, right-aligned in w columns.
+std::string library_field(double v, int w, int d) {
+    std::vector<char> text(static_cast<std::size_t>(w) + 1);
+    std::snprintf(text.data(), text.size(), "%*.*f", w, d, v);
+    return text.data();
+}
+
+// Beyond 344 fraction digits the field has zeros: the exact digits of every single-precision
+// value (the smallest ends at its 149th fraction digit), not those of a double-precision one.
+TEST(FixedPointField, FractionDigitsBeyondTheLibrarysAreZeros) {
+    const float smallest_float = std::numeric_limits<float>::denorm_min();
+    f__recpos = 0;
+    ASSERT_EQ(wrt_F(reinterpret_cast<const char*>(&smallest_float), 420, 400, 4), 0);
+    EXPECT_EQ(std::string(f__buf, 420), library_field(smallest_float, 420, 400));
+
+    const double smallest_double = std::numeric_limits<double>::denorm_min();
+    f__recpos = 0;
+    ASSERT_EQ(wrt_F(reinterpret_cast<const char*>(&smallest_double), 420, 400, 8), 0);
+    const std::string written(f__buf, 420);
+    EXPECT_EQ(written, library_field(smallest_double, 364, 344) + std::string(56, '0'));
+    EXPECT_NE(written, library_field(smallest_double, 420, 400));
+}
+
+// The longest text asked of the C library: the 309 integer digits of the largest double and 344
+// fraction digits.
+TEST(FixedPointField, LargestDoubleWithTheLibrarysFractionDigits) {
+    const double largest = std::numeric_limits<double>::max();
+    f__recpos = 0;
+    ASSERT_EQ(wrt_F(reinterpret_cast<const char*>(&largest), 655, 344, 8), 0);
+    EXPECT_EQ(std::string(f__buf, 655), library_field(largest, 655, 344));
 }
 
 // One write statement per row on unit 11, as the table writer issues it.
