@@ -171,6 +171,17 @@ status=$?
 by_hand --velocity -o peer/record/table.csv -- peer/record/GIL000.AT2 peer/record/GIL090.AT2 peer/record/GILUP.AT2 \
     peer/record/GIL000.VT2 peer/record/GIL090.VT2 peer/record/GILUP.VT2
 [ "$status" -eq 0 ] && same_as_by_hand peer/record/table.csv || fail "a folder of PEER components with --velocity: $(cat err)"
+# The real PEER file and a made-up second component of its record, in a folder of their own.
+if [ -f "$data/RSN763_LOMAP_GIL067.AT2" ] && [ -f "$data/made_up_GIL337.AT2" ]; then
+    mkdir peer/real
+    cp "$data/RSN763_LOMAP_GIL067.AT2" peer/real/GIL067.AT2
+    cp "$data/made_up_GIL337.AT2" peer/real/GIL337.AT2
+    rm -rf reference
+    convert peer/real
+    status=$?
+    by_hand -o peer/real/table.csv -- peer/real/GIL067.AT2 peer/real/GIL337.AT2
+    [ "$status" -eq 0 ] && same_as_by_hand peer/real/table.csv || fail "a folder of the real PEER record: $(cat err)"
+fi
 # A COSMOS file alone in a folder is that folder's record.
 cosmos=us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c
 if [ -f "$data/$cosmos" ]; then
