@@ -49,9 +49,12 @@ static constexpr std::int32_t MAXERR = 132;
 int fatal_called;
 
 // Console output so far goes out before any line on the error stream, so that one log of both
-// streams shows each line where it happened.
+// streams shows each line where it happened. A failure is kept, as list output keeps it.
 void f__flush_console() {
-    if (std::FILE* console = f__units[6].stream) std::fflush(console);
+    unit_rec& console = f__units[6];
+    if (!console.stream) return;
+    if ((std::fflush(console.stream) != 0 || std::ferror(console.stream)) && !console.lost_errno)
+        console.lost_errno = errno;
 }
 
 void f__warn(const char* line) {

@@ -21,7 +21,7 @@ struct unit_rec {
     std::int32_t at_end;    // the end of the file has been met
     std::int32_t wrote;     // the last operation was a write
     char* buffer;           // the stream's buffer, owned by the record; null for the console
-    int lost_errno;         // why the first record that no statement reported was refused
+    int lost_errno;         // why the first write that no statement reported failed
 };
 
 inline constexpr int MXUNIT = 100;

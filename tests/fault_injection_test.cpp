@@ -97,6 +97,7 @@ class FaultInjection : public ::testing::Test {
             options.wrapper.push_back(f);
         }
         options.time_limit = 20;
+        options.terminal = on_terminal;
         TracedRun traced;
         traced.run = run_converter(dir, input, options);
         traced.calls = read_trace(trace_dir.read("trace"));
@@ -136,6 +137,7 @@ class FaultInjection : public ::testing::Test {
     }
 
     Record record;
+    bool on_terminal = false; // the console output is a terminal
 };
 
 std::string io_error() {
@@ -232,6 +234,56 @@ TEST_F(FaultInjection, ConsoleWriteErrorFailsTheRunAfterTheTable) {
                                   "apparent state: unit 6 (unnamed)\n"
                                   "lately writing sequential formatted external IO\n");
     EXPECT_EQ(traced.output, clean.output);
+}
+
+// A console on a terminal is written out line by line, and a line whose write failed left only
+// the stream's error mark: the run lost it and ended with status 0. Now the first failure is
+// reported with its own error number once the table is complete, whatever the console's
+// buffering: a terminal's lines, or a file's block written out before a warning line.
+TEST_F(FaultInjection, ConsoleWriteErrorOnATerminalOrBeforeAWarningFailsTheRun) {
+    const struct {
+        const char* what;
+        bool terminal;
+        bool warnings; // the record's components lack their final empty record
+        int write;     // the console's write that fails, from 1
+        const char* error;
+        int number;
+    } cases[] = {
+        {"a terminal, its 1st line", true, false, 1, "EIO", EIO},
+        {"a terminal, its 2nd line", true, false, 2, "EIO", EIO},
+        {"a terminal, its 3rd line", true, false, 3, "ENOSPC", ENOSPC},
+        {"a terminal, its 6th line", true, false, 6, "EIO", EIO},
+        {"a terminal, a line before the warnings", true, true, 12, "EIO", EIO},
+        {"a file, written out before the first warning", false, true, 1, "ENOSPC", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_terminal = c.terminal;
+        for (int k = 0; k < 3; ++k)
+            record.files[k] =
+                component(3, std::string(1, static_cast<char>('A' + k))) + (c.warnings ? "" : "\n");
+        const TracedRun clean = run("out.csv\n", std::nullopt, {"trace=none"});
+        int console_writes = 0;
+        const auto call = occurrence("out.csv\n", std::nullopt, "write", [&](const Call& w) {
+            return w.line.compare(0, 8, "write(1,") == 0 && ++console_writes == c.write;
+        });
+        const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, clean.run.err + "write: " + std::strerror(c.number) +
+                                      "\n"
+                                      "apparent state: unit 6 (unnamed)\n"
+                                      "lately writing sequential formatted external IO\n");
+        EXPECT_EQ(traced.output, clean.output);
+        if (c.terminal) {
+            // Every line but the one whose write failed.
+            std::string shown = clean.run.out;
+            std::size_t at = 0;
+            for (int line = 1; line < c.write; ++line)
+                at = shown.find('\n', at) + 1;
+            shown.erase(at, shown.find('\n', at) + 1 - at);
+            EXPECT_EQ(traced.run.out, shown);
+        }
+    }
 }
 
 // The system's error numbers from 100 up, where the layer's own messages are numbered, are

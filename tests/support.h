@@ -46,6 +46,8 @@ struct RunOptions {
     unsigned time_limit = 0;          // seconds after which SIGALRM ends a run that hangs
     std::vector<int> closed;          // standard descriptors the process starts without
     std::string console_file;         // the console output goes there instead of into `out`
+    bool terminal = false;            // the console output is a pseudo-terminal, read into `out`
+    bool hung_up = false;             // that terminal's other side is closed before the run starts
     std::vector<std::string> wrapper; // a command that runs the converter, such as strace
     bool core_files = false;          // no limit on the size of a core file, as ulimit -c unlimited
 };
@@ -76,6 +78,7 @@ class RunningConverter {
   private:
     std::filesystem::path out_, err_;
     int console_ = -1;
+    int terminal_ = -1; // the other side of a terminal console
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
