@@ -221,6 +221,25 @@ TEST_F(FaultInjection, OutputNameWhoseIdentityCannotBeCheckedIsNotOpened) {
     }
 }
 
+// The output name was checked against the components by a look-up of the name, and the file then
+// opened by the name: a look-up that said "no such file" for a component (or a folder changed
+// between the two by another process) let the table overwrite the component with status 0. The
+// file actually opened is compared with the components before anything is cut or written.
+TEST_F(FaultInjection, OutputNameThatTheLookUpMissesIsStillRefusedAsAComponent) {
+    for (const std::string name : {"KPTv-UP.txt", "./KPTv-N000.txt"}) {
+        SCOPED_TRACE(name);
+        const auto call =
+            occurrence(name + "\n", std::nullopt, "stat,newfstatat,statx", [&](const Call& c) {
+                return c.line.find("\"" + name + "\"") != std::string::npos;
+            });
+        const TracedRun traced = failing(name + "\n", std::nullopt, call, "ENOENT");
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, "open: would overwrite a component file\n"
+                                  "apparent state: unit 11 named " +
+                                      name + "\nlately reading sequential formatted external IO\n");
+    }
+}
+
 // A console that failed to take the transcript passed as success.
 TEST_F(FaultInjection, ConsoleWriteErrorFailsTheRunAfterTheTable) {
     const TracedRun clean = run("out.csv\n", std::nullopt, {"trace=none"});
