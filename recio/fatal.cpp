@@ -119,6 +119,7 @@ void f__fatal(std::int32_t n, const char* context) {
 // the layer's own messages are numbered: those are reported with the system's message, never
 // with the layer's message of that number.
 void f__fatal_sys(std::int32_t n, const char* context) {
+    begin_ending();
     if (n >= 100) f__fatal_message(context, std::strerror(n));
     f__fatal(n, context);
 }

@@ -124,12 +124,46 @@ void let_go(std::FILE* f, unit_rec* b) {
 
 // Takes the stream off a unit whose open failed after it was made.
 void disconnect(unit_rec* b) {
+    const stream_step step;
     std::fclose(b->stream);
     b->stream = nullptr;
     std::free(b->buffer);
     b->buffer = nullptr;
     std::free(b->name);
     b->name = nullptr;
+}
+
+// Makes the open's stream and connects it, all while signals are held: a signal's ending closes
+// every stream connected, and may not meet one half made; 0, or the status of a failure.
+std::int32_t connect_stream(const olist* a, unit_rec* b, const char* name, bool old) {
+    const stream_step step;
+    b->name = strdup(name);
+    if (!b->name) return open_failed(a, b, name, 113, "no space");
+
+    std::FILE* f = open_stream(b, old);
+    if (!f) {
+        const int n = errno;
+        std::free(b->name);
+        return open_failed(a, b, name, n, "open", true);
+    }
+    // What is guarded is the file opened, whatever its name led to when it was looked up: another
+    // process may rename or link files in the folder meanwhile. An input whose identity cannot be
+    // told could not be guarded against being overwritten, nor an output told from an input.
+    file_identity id{};
+    if (const int n = stream_identity(f, &id)) {
+        let_go(f, b);
+        return open_failed(a, b, name, n, "open", true);
+    }
+    if (!old && is_old(id)) {
+        let_go(f, b);
+        return open_refused(a, b, name);
+    }
+    // Files pass through the stream in large blocks: a few system calls for a whole table.
+    b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
+    if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
+    b->stream = f;
+    if (old && !is_old(id)) f__old_files.push_back(id);
+    return 0;
 }
 
 // A unit connected for reading only is reopened for update at the same position. Its name may
@@ -218,33 +252,7 @@ std::int32_t f_open(const olist* a) {
         if (n == EEXIST) return open_refused(a, b, name);
         return open_failed(a, b, name, n, "open", true);
     }
-    b->name = strdup(name);
-    if (!b->name) return open_failed(a, b, name, 113, "no space");
-
-    std::FILE* f = open_stream(b, old);
-    if (!f) {
-        const int n = errno;
-        std::free(b->name);
-        return open_failed(a, b, name, n, "open", true);
-    }
-    // What is guarded is the file opened, whatever its name led to when it was looked up: another
-    // process may rename or link files in the folder meanwhile. An input whose identity cannot be
-    // told could not be guarded against being overwritten, nor an output told from an input.
-    file_identity id{};
-    if (const int n = stream_identity(f, &id)) {
-        let_go(f, b);
-        return open_failed(a, b, name, n, "open", true);
-    }
-    if (!old && is_old(id)) {
-        let_go(f, b);
-        return open_refused(a, b, name);
-    }
-    // Files pass through the stream in large blocks: a few system calls for a whole table.
-    b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
-    if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
-    // Connected only now, so that the closing that a signal starts never meets a stream half
-    // made.
-    b->stream = f;
+    if (const std::int32_t n = connect_stream(a, b, name, old)) return n;
     if (!old) {
         if (const int n = hold_for_writing(b)) {
             disconnect(b);
@@ -252,7 +260,6 @@ std::int32_t f_open(const olist* a) {
         }
     }
     b->seekable = f__canseek(b->stream);
-    if (old && !is_old(id)) f__old_files.push_back(id);
     return 0;
 }
 

@@ -106,10 +106,11 @@ extern const char* const F_err[];
 void f__flush_console();
 [[noreturn]] void sig_end(int sig);
 
-// A handled signal that arrives while the layer hands bytes to a stream or writes one out
-// would end the run through the closing of that same stream, in the middle of its work. So it
-// waits in f__held_signal while f__stream_steps is above 0, and the step that ends last runs
-// its ending. Once the process is ending the count never falls to 0 again.
+// A handled signal ends the run by writing out and closing the streams and freeing their buffers,
+// which is sound only while no call of the allocator or of the C library's streams is under way.
+// So every such call is made inside a step: a signal that arrives meanwhile waits in
+// f__held_signal while f__stream_steps is above 0, and the step that ends last runs its ending.
+// Once the process is ending the count never falls to 0 again.
 extern volatile std::sig_atomic_t f__stream_steps;
 extern volatile std::sig_atomic_t f__held_signal;
 

@@ -19,6 +19,7 @@ std::int32_t f__buflen = sizeof f__buf0;
 
 // Rare, and kept out of line so that the callers' common paths save no registers for it.
 [[gnu::noinline]] void f__bufadj(std::int32_t n, std::int32_t keep) {
+    const stream_step step;
     std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;
     while (len <= n)
         len <<= 1;

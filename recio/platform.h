@@ -81,6 +81,11 @@ inline std::size_t stream_write(const char* p, std::size_t n, std::FILE* f) {
 #endif
 }
 
+// Waits until the stream's descriptor has input, or its end, unless the stream holds bytes of
+// its own or has no descriptor (a stream in memory). Where the stream's buffer cannot be seen (the
+// portable streams) it is taken as empty: true of the console, which is read once.
+void wait_for_input(std::FILE* f);
+
 // 1 when the stream is connected to a terminal.
 int is_terminal(std::FILE* f);
 

@@ -481,6 +481,12 @@ int rd_ed(const syl* p, char* ptr, std::int32_t len) {
     return rd_ed_by_columns(p, ptr, len);
 }
 
+// The console input is where a run waits for its user: the wait is made before any byte is taken
+// from the stream, while signals are not held, so that an interrupt there ends the run at once.
+void await_console_input() {
+    if (!f__curunit->name) wait_for_input(f__cf);
+}
+
 } // namespace
 
 std::int32_t s_rsfe(const cilist* a) {
@@ -494,6 +500,7 @@ std::int32_t s_rsfe(const cilist* a) {
     // The start does not look at the stream: a stream at its end passes, and the first
     // column fetch finds the end.
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
+    await_console_input();
     return 0;
 }
 
@@ -512,11 +519,13 @@ std::int32_t s_rsle(const cilist* a) {
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
     f__getn = t_getc;
     f__doend = xrd_SL;
+    await_console_input();
     return 0;
 }
 
 // Consumes exactly one record, whatever it holds.
 std::int32_t e_rsle() {
+    const stream_step step;
     f__init = STARTED;
     if (f__curunit->at_end) return 0;
     for (int ch; (ch = t_getc()) != '\n';)

@@ -140,6 +140,14 @@ using start_operation = std::int32_t (*)(const cilist*);
 using end_operation = std::int32_t (*)();
 using carry_out = std::int32_t (*)(std::int32_t, std::int32_t, char*, std::int32_t);
 
+// One statement item by item, from its start on; kept out of line, so that the loops that carry
+// records out save no registers for it.
+[[gnu::noinline]] std::int32_t full_statement(end_operation end, std::int32_t items, char* ptr,
+                                              std::int32_t len, std::int32_t* done_items) {
+    if (const std::int32_t n = do_fio_section(items, ptr, len, done_items)) return n;
+    return end();
+}
+
 // The statements one after another: a start, then as many as `carried` takes, then, if any are
 // left, one full statement; the state after the last statement is that of its end.
 statements_done run_statements(start_operation start, carry_out carried, end_operation end,
@@ -156,8 +164,7 @@ statements_done run_statements(start_operation start, carry_out carried, end_ope
             end_carried_out();
             return done;
         }
-        if ((done.status = do_fio_section(items, ptr, len, &done.items))) return done;
-        if ((done.status = end())) return done;
+        if ((done.status = full_statement(end, items, ptr, len, &done.items))) return done;
         done.items = 0;
         ++done.statements;
         ptr += step;
@@ -167,12 +174,15 @@ statements_done run_statements(start_operation start, carry_out carried, end_ope
 
 } // namespace
 
+// Signals are held for the whole call: once per call, not once per record.
 statements_done rsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
                                 char* ptr, std::int32_t len) {
+    const stream_step held;
     return run_statements(s_rsfe, read_plain_records, e_rsfe, a, statements, items, ptr, len);
 }
 
 statements_done wsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
                                 char* ptr, std::int32_t len) {
+    const stream_step held;
     return run_statements(s_wsfe, write_planned_rows, e_wsfe, a, statements, items, ptr, len);
 }

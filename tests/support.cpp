@@ -130,7 +130,8 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         std::vector<char*> argv;
         for (const std::string& w : options.wrapper)
             argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>(CDMG2CSV_BIN));
+        argv.push_back(
+            const_cast<char*>(options.program.empty() ? CDMG2CSV_BIN : options.program.c_str()));
         for (const std::string& a : options.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -150,23 +151,28 @@ RunningConverter::~RunningConverter() {
     }
 }
 
-void RunningConverter::wait_for_syscall(long number, long first) const {
-    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream in(path);
-        long n = 0;
-        std::string argument;
-        if (in >> n >> argument && n == number &&
-            (first == -1 || std::stol(argument, nullptr, 16) == first))
-            return;
+bool RunningConverter::blocked_in(long number, long first) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long n = 0;
+    std::string argument;
+    return in >> n >> argument && n == number &&
+           (first == -1 || std::stol(argument, nullptr, 16) == first);
+}
+
+void RunningConverter::wait_until(const std::function<bool()>& blocked) const {
+    for (int tries = 0; tries < 500 && !blocked(); ++tries)
         usleep(10000);
-    }
+}
+
+void RunningConverter::wait_for_syscall(long number, long first) const {
+    wait_until([&] { return blocked_in(number, first); });
 }
 
 // The console read is where a user's signal reaches the process: at the prompt for the output
-// name.
+// name, where it waits for its input.
 void RunningConverter::wait_for_console_read() const {
-    wait_for_syscall(SYS_read, 0);
+    wait_until(
+        [&] { return blocked_in(SYS_poll) || blocked_in(SYS_ppoll) || blocked_in(SYS_read, 0); });
 }
 
 void RunningConverter::type(const std::string& input) const {
