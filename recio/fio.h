@@ -47,6 +47,9 @@ extern char* f__buf;
 extern std::int32_t f__buflen;
 // The last end of a formatted read passed over more than blanks.
 extern bool f__rest_text;
+// Sets that mark as the end of a record does, for a record whose rest after its fields lies at
+// [rest, line_end), its line end at line_end: a CR there is part of the line end.
+void mark_rest(const char* rest, const char* line_end);
 
 // One compiled layout operation.
 struct syl {

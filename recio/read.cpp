@@ -98,6 +98,16 @@ int xrd_SL() {
     return 0;
 }
 
+} // namespace
+
+void mark_rest(const char* rest, const char* line_end) {
+    f__rest_text = false;
+    for (const char* p = rest; p != line_end; ++p)
+        if (*p != ' ' && (*p != '\r' || p + 1 != line_end)) f__rest_text = true;
+}
+
+namespace {
+
 int x_endp() {
     xrd_SL();
     return f__curunit->at_end ? -1 : 0;

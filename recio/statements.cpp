@@ -23,7 +23,8 @@ const char* line_end_after(const char* p, const char* end) {
 
 // The records of the replayed statement whose real fields are all plain and lie whole in the
 // stream's buffer together with the line end after them: the values stored, the stream moved
-// past the line end. Returns how many it took; the state is that of a statement just started.
+// past the line end, and the mark of text after the fields set as the last record's end sets it.
+// Returns how many it took; the state is that of a statement just started.
 // The input layouts' literals put nothing, so the script's are passed over.
 [[gnu::flatten]] std::int32_t read_plain_records(std::int32_t records, std::int32_t items,
                                                  char* ptr, std::int32_t len) {
@@ -36,6 +37,8 @@ const char* line_end_after(const char* p, const char* end) {
         columns += field->p1;
     }
     std::int32_t done = 0;
+    const char* rest = nullptr; // the last record's columns after its fields, to its line end
+    const char* rest_end = nullptr;
     for (; done < records; ++done) {
         const byte_span span = stream_buffered(f__cf);
         if (span.end - span.begin <= columns) break;
@@ -45,12 +48,16 @@ const char* line_end_after(const char* p, const char* end) {
         for (std::int32_t j = 0; j < items; ++j, ptr += len) {
             const syl* field = script[j].field;
             double v;
-            if (!plain_field_value(p, field->p1, field->p2.i[0], v)) return done;
+            if (!plain_field_value(p, field->p1, field->p2.i[0], v)) goto taken;
             store_real(ptr, len, v);
             p += field->p1;
         }
         stream_skip(f__cf, line_end + 1);
+        rest = p;
+        rest_end = line_end;
     }
+taken:
+    if (done) mark_rest(rest, rest_end);
     return done;
 }
 
