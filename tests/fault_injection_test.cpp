@@ -154,20 +154,41 @@ const std::string long_old_file = std::string(246003, 'o') + "\n";
 
 // ---- The faults found, each at the call where it happened ----------------------------------
 
-// A failed seek back in the cut at the first row left the position at the old end, and the
-// table was written after a block of zero bytes with status 0.
-TEST_F(FaultInjection, FailedSeekBackAtTheFirstRowFailsTheSwitchToWriting) {
-    bool after_cut = false;
-    const auto call = occurrence("out.csv\n", long_old_file, "lseek,ftruncate", [&](const Call& c) {
-        if (c.name == "ftruncate") after_cut = true;
-        return after_cut && c.name == "lseek";
-    });
-    const TracedRun traced = failing("out.csv\n", long_old_file, call);
-    EXPECT_EQ(traced.run.signal(), SIGABRT);
-    EXPECT_EQ(traced.run.err, "write start: can't write file\n"
-                              "apparent state: unit 11 named out.csv\n" +
-                                  row_layout + "lately writing sequential formatted external IO\n");
-    EXPECT_EQ(traced.output, "");
+// The cut at the first row seeks to the old file's end and back. A failed seek back left the
+// position at the old end, and the table was written after a block of zero bytes with status 0;
+// a failed seek to the end, taken for an end at the position, left the old content after the
+// table until the cut at the close.
+TEST_F(FaultInjection, FailedSeekAtTheFirstRowFailsTheSwitchToWriting) {
+    const struct {
+        const char* what;
+        std::function<bool(const Call&, bool after_cut)> seek;
+        std::string left;
+    } cases[] = {
+        // The C library finds the end from the file's size and seeks there from the start.
+        {"the seek to the old file's end",
+         [](const Call& c, bool after_cut) {
+             return !after_cut && c.line.find("SEEK_SET") != std::string::npos;
+         },
+         long_old_file},
+        {"the seek back after the cut",
+         [](const Call& c, bool after_cut) { return after_cut && c.name == "lseek"; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool after_cut = false;
+        const auto call =
+            occurrence("out.csv\n", long_old_file, "lseek,ftruncate", [&](const Call& s) {
+                if (s.name == "ftruncate") after_cut = true;
+                return c.seek(s, after_cut);
+            });
+        const TracedRun traced = failing("out.csv\n", long_old_file, call);
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, "write start: can't write file\n"
+                                  "apparent state: unit 11 named out.csv\n" +
+                                      row_layout +
+                                      "lately writing sequential formatted external IO\n");
+        EXPECT_EQ(traced.output, c.left);
+    }
 }
 
 // A failed tell before the cut at close was taken for a stream without positions.
@@ -307,7 +328,8 @@ TEST_F(FaultInjection, ConsoleWriteErrorOnATerminalOrBeforeAWarningFailsTheRun) 
 
 // The system's error numbers from 100 up, where the layer's own messages are numbered, are
 // reported with the system's message: on a row's write (a table longer than a stream buffer)
-// and on the write at the close (a table that the buffer holds whole).
+// and on the write at the close (a table that the buffer holds whole). The close itself may fail
+// too, on a file system that reports the full disk only then (NFS, a quota).
 TEST_F(FaultInjection, SystemErrorNumbersFromOneHundredKeepTheirMessages) {
     const std::string short_record[] = {component(3, "A") + "\n", component(3, "B") + "\n",
                                         component(3, "C") + "\n"};
@@ -318,24 +340,28 @@ TEST_F(FaultInjection, SystemErrorNumbersFromOneHundredKeepTheirMessages) {
         const char* error;
         int number;
         std::string context_and_layout;
+        std::string failing; // the system call on the table's descriptor that fails
     } cases[] = {
-        {long_record, "EDQUOT", EDQUOT, "write"},
-        {long_record, "ENETDOWN", ENETDOWN, "write"},
-        {short_record, "EDQUOT", EDQUOT, "close"},
-        {short_record, "ENETDOWN", ENETDOWN, "close"},
+        {long_record, "EDQUOT", EDQUOT, "write", "write"},
+        {long_record, "ENETDOWN", ENETDOWN, "write", "write"},
+        {short_record, "EDQUOT", EDQUOT, "close", "write"},
+        {short_record, "ENETDOWN", ENETDOWN, "close", "write"},
+        {short_record, "ENOSPC", ENOSPC, "close", "close"},
+        {short_record, "EDQUOT", EDQUOT, "close", "close"},
     };
     static_assert(ENETDOWN == 100, "the boundary of the layer's own numbers");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.error) + " on " + c.context_and_layout);
+        SCOPED_TRACE(std::string(c.error) + " on " + c.failing);
         for (int k = 0; k < 3; ++k)
             record.files[k] = c.files[k];
-        std::string table_write = "none";
+        std::string table_call = "none";
         const auto call =
-            occurrence("out.csv\n", std::nullopt, "openat,open,write", [&](const Call& w) {
+            occurrence("out.csv\n", std::nullopt, "openat,open," + c.failing, [&](const Call& w) {
                 if (w.line.find("\"out.csv\", O_RDWR") != std::string::npos ||
                     w.line.find("\"out.csv\", O_WRONLY") != std::string::npos)
-                    table_write = "write(" + result_of(w) + ",";
-                return w.line.rfind(table_write, 0) == 0;
+                    table_call =
+                        c.failing + "(" + result_of(w) + (c.failing == "close" ? ")" : ",");
+                return w.line.rfind(table_call, 0) == 0;
             });
         const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
         EXPECT_EQ(traced.run.signal(), SIGABRT);
