@@ -309,7 +309,8 @@ TEST_F(FaultInjection, ConsoleWriteErrorOnATerminalOrBeforeAWarningFailsTheRun) 
         });
         const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
         EXPECT_EQ(traced.run.signal(), SIGABRT);
-        EXPECT_EQ(traced.run.err, clean.run.err + "write: " + std::strerror(c.number) +
+        EXPECT_EQ(traced.run.err, (c.warnings ? three_records_left_out : "") +
+                                      "write: " + std::strerror(c.number) +
                                       "\n"
                                       "apparent state: unit 6 (unnamed)\n"
                                       "lately writing sequential formatted external IO\n");
