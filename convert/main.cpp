@@ -38,9 +38,11 @@ int main(int argc, char** argv) {
     open_standard_streams();
     if (answer_option(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     f_setarg(argc, argv);
+    // Registered before a signal can be handled: a handler's exit would wait forever for the
+    // registration under way.
+    std::atexit(f_exit);
     f_setsig();
     f_init();
-    std::atexit(f_exit);
     MAIN__();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "fio.h"
 #include "platform.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +40,13 @@ void f_exit() {
 namespace {
 
 // The transcript is part of what a run gives: a console that did not take all of it fails the
-// run, also after a complete table.
+// run, also after a complete table, with the error number of its first failure.
 void write_out_console() {
+    f__flush_console();
     unit_rec* console = &f__units[6];
-    if (!console->stream) return;
-    const int flushed = std::fflush(console->stream) == 0 ? 0 : errno;
-    const int n = console->lost_errno ? console->lost_errno : flushed;
-    if (!n) return;
+    if (!console->lost_errno) return;
     f__curunit = console;
-    f__fatal_sys(n, "write");
+    f__fatal_sys(console->lost_errno, "write");
 }
 
 } // namespace

@@ -10,9 +10,12 @@
 #include <cstring>
 
 // Console output so far goes out before any line on the error stream, so that one log of both
-// streams shows each line where it happened.
+// streams shows each line where it happened. A failure is kept, as list output keeps it.
 void f__flush_console() {
-    if (std::FILE* console = f__units[6].stream) std::fflush(console);
+    unit_rec& console = f__units[6];
+    if (!console.stream) return;
+    if ((std::fflush(console.stream) != 0 || std::ferror(console.stream)) && !console.lost_errno)
+        console.lost_errno = errno;
 }
 
 void f__warn(const char* line) {
@@ -78,6 +81,7 @@ void f__fatal(std::int32_t n, const char* context) {
 // the layer's own messages are numbered: those are reported with the system's message, never
 // with the layer's message of that number.
 void f__fatal_sys(std::int32_t n, const char* context) {
+    begin_ending();
     if (n >= FIRST_FAILURE) f__fatal_message(context, std::strerror(n));
     f__fatal(n, context);
 }

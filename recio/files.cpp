@@ -116,8 +116,15 @@ int hold_for_writing(unit_rec* b) {
     return 0;
 }
 
+// Closes the stream of an open that fails before the unit is connected.
+void let_go(std::FILE* f, unit_rec* b) {
+    std::fclose(f);
+    std::free(b->name);
+}
+
 // Takes the stream off a unit whose open failed after it was made.
 void disconnect(unit_rec* b) {
+    const stream_step step;
     std::fclose(b->stream);
     b->stream = nullptr;
     std::free(b->buffer);
@@ -126,16 +133,53 @@ void disconnect(unit_rec* b) {
     b->name = nullptr;
 }
 
-// A unit connected for reading only is reopened for update at the same position.
+// Makes the open's stream and connects it, all while signals are held: a signal's ending closes
+// every stream connected, and may not meet one half made; 0, or the status of a failure.
+std::int32_t connect_stream(const olist* a, unit_rec* b, const char* name, bool old) {
+    const stream_step step;
+    b->name = strdup(name);
+    if (!b->name) return open_failed(a, b, name, ERR_NO_SPACE, "no space");
+
+    std::FILE* f = open_stream(b, old);
+    if (!f) {
+        const int n = errno;
+        std::free(b->name);
+        return open_failed(a, b, name, n, "open", true);
+    }
+    // What is guarded is the file opened, whatever its name led to when it was looked up: another
+    // process may rename or link files in the folder meanwhile. An input whose identity cannot be
+    // told could not be guarded against being overwritten, nor an output told from an input.
+    file_identity id{};
+    if (const int n = stream_identity(f, &id)) {
+        let_go(f, b);
+        return open_failed(a, b, name, n, "open", true);
+    }
+    if (!old && is_old(id)) {
+        let_go(f, b);
+        return open_refused(a, b, name);
+    }
+    // Files pass through the stream in large blocks: a few system calls for a whole table.
+    b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
+    if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
+    b->stream = f;
+    if (old && !is_old(id)) f__old_files.push_back(id);
+    return 0;
+}
+
+// A unit connected for reading only is reopened for update at the same position. Its name may
+// lead to another file by now: only the file that was opened may be written.
 bool reopen_for_update(unit_rec* x) {
     if (!x->name) return false;
     long pos = 0;
     {
         const stream_step step;
+        file_identity opened{};
         pos = std::ftell(x->stream);
-        if (pos < 0) return false;
+        if (pos < 0 || stream_identity(x->stream, &opened) != 0) return false;
         x->stream = std::freopen(x->name, f__w_mode[x->formatted + 2], x->stream);
-        if (!x->stream) return false;
+        file_identity reopened{};
+        if (!x->stream || stream_identity(x->stream, &reopened) != 0 || reopened != opened)
+            return false;
     }
     take_lock(x); // the reopening let go of it
     const stream_step step;
@@ -209,30 +253,7 @@ std::int32_t f_open(const olist* a) {
         if (n == EEXIST) return open_refused(a, b, name);
         return open_failed(a, b, name, n, "open", true);
     }
-    b->name = strdup(name);
-    if (!b->name) return open_failed(a, b, name, ERR_NO_SPACE, "no space");
-
-    std::FILE* f = open_stream(b, old);
-    if (!f) {
-        const int n = errno;
-        std::free(b->name);
-        return open_failed(a, b, name, n, "open", true);
-    }
-    // An input whose identity cannot be told could not be guarded against being overwritten.
-    file_identity id{};
-    if (old) {
-        if (const int n = stream_identity(f, &id)) {
-            std::fclose(f);
-            std::free(b->name);
-            return open_failed(a, b, name, n, "open", true);
-        }
-    }
-    // Files pass through the stream in large blocks: a few system calls for a whole table.
-    b->buffer = static_cast<char*>(std::malloc(STREAM_BUFFER));
-    if (b->buffer) std::setvbuf(f, b->buffer, _IOFBF, STREAM_BUFFER);
-    // Connected only now, so that the closing that a signal starts never meets a stream half
-    // made.
-    b->stream = f;
+    if (const std::int32_t n = connect_stream(a, b, name, old)) return n;
     if (!old) {
         if (const int n = hold_for_writing(b)) {
             disconnect(b);
@@ -240,7 +261,6 @@ std::int32_t f_open(const olist* a) {
         }
     }
     b->seekable = f__canseek(b->stream);
-    if (old && !is_old(id)) f__old_files.push_back(id);
     return 0;
 }
 

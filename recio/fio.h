@@ -27,7 +27,7 @@ struct unit_rec {
     std::int32_t at_end;    // the end of the file has been met
     std::int32_t wrote;     // the last operation was a write
     char* buffer;           // the stream's buffer, owned by the record; null for the console
-    int lost_errno;         // why the first record that no statement reported was refused
+    int lost_errno;         // why the first write that no statement reported failed
 };
 
 inline constexpr int MXUNIT = 100;
@@ -56,6 +56,9 @@ extern char* f__buf;
 extern std::int32_t f__buflen;
 // The last end of a formatted read passed over more than blanks.
 extern bool f__rest_text;
+// Sets that mark as the end of a record does, for a record whose rest after its fields lies at
+// [rest, line_end), its line end at line_end: a CR there is part of the line end.
+void mark_rest(const char* rest, const char* line_end);
 
 // One compiled layout operation.
 struct syl {
@@ -114,10 +117,11 @@ std::int32_t c_le(const cilist* a);
 void f__flush_console();
 [[noreturn]] void sig_end(int sig);
 
-// A handled signal that arrives while the layer hands bytes to a stream or writes one out
-// would end the run through the closing of that same stream, in the middle of its work. So it
-// waits in f__held_signal while f__stream_steps is above 0, and the step that ends last runs
-// its ending. Once the process is ending the count never falls to 0 again.
+// A handled signal ends the run by writing out and closing the streams and freeing their buffers,
+// which is sound only while no call of the allocator or of the C library's streams is under way.
+// So every such call is made inside a step: a signal that arrives meanwhile waits in
+// f__held_signal while f__stream_steps is above 0, and the step that ends last runs its ending.
+// Once the process is ending the count never falls to 0 again.
 extern volatile std::sig_atomic_t f__stream_steps;
 extern volatile std::sig_atomic_t f__held_signal;
 

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 // Rare, and kept out of line so that the callers' common paths save no registers for it.
 [[gnu::noinline]] void f__bufadj(std::int32_t n, std::int32_t keep) {
+    const stream_step step;
     std::int32_t len = f__buf == f__buf0 ? 1024 : f__buflen;
     while (len <= n)
         len <<= 1;
@@ -25,14 +27,16 @@ void x_putc(int c) {
 }
 
 // Hands the record, with its final character if any, to the stream in one write. Returns 0,
-// or the error number when the stream refused it; list output does not look at it.
+// or the error number when the stream refused it; list output does not look at it. A stream
+// written out line by line (a terminal) takes the whole record and keeps a failure of its
+// writing out in its error mark only.
 int f__putbuf(int c) {
     if (f__recpos + 1 >= f__buflen) f__bufadj(f__recpos + 1, f__recpos);
     std::size_t n = static_cast<std::size_t>(f__recpos);
     if (c) f__buf[n++] = static_cast<char>(c);
     f__buf[n] = '\0';
     const stream_step step;
-    return stream_write(f__buf, n, f__cf) == n ? 0 : errno;
+    return stream_write(f__buf, n, f__cf) == n && !std::ferror(f__cf) ? 0 : errno;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,6 +20,15 @@ void open_standard_streams() {
 
 int is_terminal(std::FILE* f) {
     return isatty(fileno(f));
+}
+
+void wait_for_input(std::FILE* f) {
+    const byte_span held = stream_buffered(f);
+    const int fd = fileno(f);
+    if (held.begin != held.end || fd < 0) return;
+    pollfd input{fd, POLLIN, 0};
+    while (poll(&input, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
 int name_exists(const char* name) {

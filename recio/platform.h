@@ -99,6 +99,11 @@ int is_terminal(std::FILE* f);
 // 0 when the name exists, else the operating-system error number of the test.
 int name_exists(const char* name);
 
+// Waits until the stream's descriptor has input, or its end, unless the stream holds bytes of
+// its own or has no descriptor (a stream in memory). Where the stream's buffer cannot be seen (the
+// portable streams) it is taken as empty: true of the console, which is read once.
+void wait_for_input(std::FILE* f);
+
 // 0 and the identity of the stream's file, or the error number when the system cannot tell it.
 int stream_identity(std::FILE* f, file_identity* id);
 

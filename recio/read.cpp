@@ -93,6 +93,16 @@ int xrd_SL() {
     return 0;
 }
 
+} // namespace
+
+void mark_rest(const char* rest, const char* line_end) {
+    f__rest_text = false;
+    for (const char* p = rest; p != line_end; ++p)
+        if (*p != ' ' && (*p != '\r' || p + 1 != line_end)) f__rest_text = true;
+}
+
+namespace {
+
 int x_endp() {
     xrd_SL();
     return f__curunit->at_end ? -1 : 0;
@@ -202,6 +212,12 @@ int rd_ed(const syl* p, char* ptr, std::int32_t len) {
     return rd_ed_by_columns(p, ptr, len);
 }
 
+// The console input is where a run waits for its user: the wait is made before any byte is taken
+// from the stream, while signals are not held, so that an interrupt there ends the run at once.
+void await_console_input() {
+    if (!f__curunit->name) wait_for_input(f__cf);
+}
+
 } // namespace
 
 std::int32_t s_rsfe(const cilist* a) {
@@ -215,6 +231,7 @@ std::int32_t s_rsfe(const cilist* a) {
     // The start does not look at the stream: a stream at its end passes, and the first
     // column fetch finds the end.
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
+    await_console_input();
     return 0;
 }
 
@@ -233,11 +250,13 @@ std::int32_t s_rsle(const cilist* a) {
     if (f__curunit->at_end) return err__fl(a->end, -1, "read start");
     f__getn = t_getc;
     f__doend = xrd_SL;
+    await_console_input();
     return 0;
 }
 
 // Consumes exactly one record, whatever it holds.
 std::int32_t e_rsle() {
+    const stream_step step;
     f__init = STARTED;
     if (f__curunit->at_end) return 0;
     for (int ch; (ch = t_getc()) != '\n';)

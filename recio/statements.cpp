@@ -24,7 +24,8 @@ const char* line_end_after(const char* p, const char* end) {
 
 // The records of the replayed statement whose real fields are all plain and lie whole in the
 // stream's buffer together with the line end after them: the values stored, the stream moved
-// past the line end. Returns how many it took; the state is that of a statement just started.
+// past the line end, and the mark of text after the fields set as the last record's end sets it.
+// Returns how many it took; the state is that of a statement just started.
 // The input layouts' literals put nothing, so the script's are passed over.
 [[gnu::flatten]] std::int32_t read_plain_records(std::int32_t records, std::int32_t items,
                                                  char* ptr, std::int32_t len) {
@@ -37,6 +38,8 @@ const char* line_end_after(const char* p, const char* end) {
         columns += field->p1;
     }
     std::int32_t done = 0;
+    const char* rest = nullptr; // the last record's columns after its fields, to its line end
+    const char* rest_end = nullptr;
     for (; done < records; ++done) {
         const byte_span span = stream_buffered(f__cf);
         if (span.end - span.begin <= columns) break;
@@ -46,12 +49,16 @@ const char* line_end_after(const char* p, const char* end) {
         for (std::int32_t j = 0; j < items; ++j, ptr += len) {
             const syl* field = script[j].field;
             double v;
-            if (!plain_field_value(p, field->p1, field->p2.i[0], v)) return done;
+            if (!plain_field_value(p, field->p1, field->p2.i[0], v)) goto taken;
             store_real(ptr, len, v);
             p += field->p1;
         }
         stream_skip(f__cf, line_end + 1);
+        rest = p;
+        rest_end = line_end;
     }
+taken:
+    if (done) mark_rest(rest, rest_end);
     return done;
 }
 
@@ -141,6 +148,14 @@ using start_operation = std::int32_t (*)(const cilist*);
 using end_operation = std::int32_t (*)();
 using carry_out = std::int32_t (*)(std::int32_t, std::int32_t, char*, std::int32_t);
 
+// One statement item by item, from its start on; kept out of line, so that the loops that carry
+// records out save no registers for it.
+[[gnu::noinline]] std::int32_t full_statement(end_operation end, std::int32_t items, char* ptr,
+                                              std::int32_t len, std::int32_t* done_items) {
+    if (const std::int32_t n = do_fio_section(items, ptr, len, done_items)) return n;
+    return end();
+}
+
 // The statements one after another: a start, then as many as `carried` takes, then, if any are
 // left, one full statement; the state after the last statement is that of its end.
 statements_done run_statements(start_operation start, carry_out carried, end_operation end,
@@ -157,8 +172,7 @@ statements_done run_statements(start_operation start, carry_out carried, end_ope
             end_carried_out();
             return done;
         }
-        if ((done.status = do_fio_section(items, ptr, len, &done.items))) return done;
-        if ((done.status = end())) return done;
+        if ((done.status = full_statement(end, items, ptr, len, &done.items))) return done;
         done.items = 0;
         ++done.statements;
         ptr += step;
@@ -168,12 +182,15 @@ statements_done run_statements(start_operation start, carry_out carried, end_ope
 
 } // namespace
 
+// Signals are held for the whole call: once per call, not once per record.
 statements_done rsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
                                 char* ptr, std::int32_t len) {
+    const stream_step held;
     return run_statements(s_rsfe, read_plain_records, e_rsfe, a, statements, items, ptr, len);
 }
 
 statements_done wsfe_statements(const cilist* a, std::int32_t statements, std::int32_t items,
                                 char* ptr, std::int32_t len) {
+    const stream_step held;
     return run_statements(s_wsfe, write_planned_rows, e_wsfe, a, statements, items, ptr, len);
 }

@@ -109,6 +109,7 @@ void preconnect(int unit, std::FILE* stream, std::int32_t wrote) {
 
 void f_init() {
     if (f__init & IN_PROGRESS) f__fatal(ERR_RECURSION, "I/O recursion");
+    const stream_step step;
     f__init = STARTED;
     // Room for the files read, taken before any stream buffer: a list that grew later would sit
     // between the buffers of consecutive files and keep each new buffer from reusing the last.

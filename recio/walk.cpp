@@ -143,6 +143,7 @@ std::int32_t do_fio(const std::int32_t* number, char* ptr, std::int32_t len) {
 }
 
 std::int32_t do_fio_section(std::int32_t number, char* ptr, std::int32_t len, std::int32_t* done) {
+    const stream_step step;
     for (*done = 0; *done < number; ++*done, ptr += len) {
         const syl* field = script_next_field();
         if (std::int32_t n = field ? edit(field, ptr, len) : walk(ptr, len)) return n;
@@ -153,6 +154,7 @@ std::int32_t do_fio_section(std::int32_t number, char* ptr, std::int32_t len, st
 // The end shared by formatted reads and writes: the end walk, and no statement in progress. A
 // statement that replays its script to the end has its end walk replayed too.
 std::int32_t end_formatted() {
+    const stream_step step;
     f__init = STARTED;
     const std::int32_t n = script_end() ? (*f__doend)() : walk(nullptr, 0);
     f__fmtbuf = nullptr;

@@ -97,6 +97,7 @@ class FaultInjection : public ::testing::Test {
             options.wrapper.push_back(f);
         }
         options.time_limit = 20;
+        options.terminal = on_terminal;
         TracedRun traced;
         traced.run = run_converter(dir, input, options);
         traced.calls = read_trace(trace_dir.read("trace"));
@@ -136,6 +137,7 @@ class FaultInjection : public ::testing::Test {
     }
 
     Record record;
+    bool on_terminal = false; // the console output is a terminal
 };
 
 std::string io_error() {
@@ -152,20 +154,41 @@ const std::string long_old_file = std::string(246003, 'o') + "\n";
 
 // ---- The faults found, each at the call where it happened ----------------------------------
 
-// A failed seek back in the cut at the first row left the position at the old end, and the
-// table was written after a block of zero bytes with status 0.
-TEST_F(FaultInjection, FailedSeekBackAtTheFirstRowFailsTheSwitchToWriting) {
-    bool after_cut = false;
-    const auto call = occurrence("out.csv\n", long_old_file, "lseek,ftruncate", [&](const Call& c) {
-        if (c.name == "ftruncate") after_cut = true;
-        return after_cut && c.name == "lseek";
-    });
-    const TracedRun traced = failing("out.csv\n", long_old_file, call);
-    EXPECT_EQ(traced.run.signal(), SIGABRT);
-    EXPECT_EQ(traced.run.err, "write start: can't write file\n"
-                              "apparent state: unit 11 named out.csv\n" +
-                                  row_layout + "lately writing sequential formatted external IO\n");
-    EXPECT_EQ(traced.output, "");
+// The cut at the first row seeks to the old file's end and back. A failed seek back left the
+// position at the old end, and the table was written after a block of zero bytes with status 0;
+// a failed seek to the end, taken for an end at the position, left the old content after the
+// table until the cut at the close.
+TEST_F(FaultInjection, FailedSeekAtTheFirstRowFailsTheSwitchToWriting) {
+    const struct {
+        const char* what;
+        std::function<bool(const Call&, bool after_cut)> seek;
+        std::string left;
+    } cases[] = {
+        // The C library finds the end from the file's size and seeks there from the start.
+        {"the seek to the old file's end",
+         [](const Call& c, bool after_cut) {
+             return !after_cut && c.line.find("SEEK_SET") != std::string::npos;
+         },
+         long_old_file},
+        {"the seek back after the cut",
+         [](const Call& c, bool after_cut) { return after_cut && c.name == "lseek"; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool after_cut = false;
+        const auto call =
+            occurrence("out.csv\n", long_old_file, "lseek,ftruncate", [&](const Call& s) {
+                if (s.name == "ftruncate") after_cut = true;
+                return c.seek(s, after_cut);
+            });
+        const TracedRun traced = failing("out.csv\n", long_old_file, call);
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, "write start: can't write file\n"
+                                  "apparent state: unit 11 named out.csv\n" +
+                                      row_layout +
+                                      "lately writing sequential formatted external IO\n");
+        EXPECT_EQ(traced.output, c.left);
+    }
 }
 
 // A failed tell before the cut at close was taken for a stream without positions.
@@ -219,6 +242,25 @@ TEST_F(FaultInjection, OutputNameWhoseIdentityCannotBeCheckedIsNotOpened) {
     }
 }
 
+// The output name was checked against the components by a look-up of the name, and the file then
+// opened by the name: a look-up that said "no such file" for a component (or a folder changed
+// between the two by another process) let the table overwrite the component with status 0. The
+// file actually opened is compared with the components before anything is cut or written.
+TEST_F(FaultInjection, OutputNameThatTheLookUpMissesIsStillRefusedAsAComponent) {
+    for (const std::string name : {"KPTv-UP.txt", "./KPTv-N000.txt"}) {
+        SCOPED_TRACE(name);
+        const auto call =
+            occurrence(name + "\n", std::nullopt, "stat,newfstatat,statx", [&](const Call& c) {
+                return c.line.find("\"" + name + "\"") != std::string::npos;
+            });
+        const TracedRun traced = failing(name + "\n", std::nullopt, call, "ENOENT");
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, "open: would overwrite a component file\n"
+                                  "apparent state: unit 11 named " +
+                                      name + "\nlately reading sequential formatted external IO\n");
+    }
+}
+
 // A console that failed to take the transcript passed as success.
 TEST_F(FaultInjection, ConsoleWriteErrorFailsTheRunAfterTheTable) {
     const TracedRun clean = run("out.csv\n", std::nullopt, {"trace=none"});
@@ -234,9 +276,61 @@ TEST_F(FaultInjection, ConsoleWriteErrorFailsTheRunAfterTheTable) {
     EXPECT_EQ(traced.output, clean.output);
 }
 
+// A console on a terminal is written out line by line, and a line whose write failed left only
+// the stream's error mark: the run lost it and ended with status 0. Now the first failure is
+// reported with its own error number once the table is complete, whatever the console's
+// buffering: a terminal's lines, or a file's block written out before a warning line.
+TEST_F(FaultInjection, ConsoleWriteErrorOnATerminalOrBeforeAWarningFailsTheRun) {
+    const struct {
+        const char* what;
+        bool terminal;
+        bool warnings; // the record's components lack their final empty record
+        int write;     // the console's write that fails, from 1
+        const char* error;
+        int number;
+    } cases[] = {
+        {"a terminal, its 1st line", true, false, 1, "EIO", EIO},
+        {"a terminal, its 2nd line", true, false, 2, "EIO", EIO},
+        {"a terminal, its 3rd line", true, false, 3, "ENOSPC", ENOSPC},
+        {"a terminal, its 6th line", true, false, 6, "EIO", EIO},
+        {"a terminal, a line before the warnings", true, true, 12, "EIO", EIO},
+        {"a file, written out before the first warning", false, true, 1, "ENOSPC", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_terminal = c.terminal;
+        for (int k = 0; k < 3; ++k)
+            record.files[k] =
+                component(3, std::string(1, static_cast<char>('A' + k))) + (c.warnings ? "" : "\n");
+        const TracedRun clean = run("out.csv\n", std::nullopt, {"trace=none"});
+        int console_writes = 0;
+        const auto call = occurrence("out.csv\n", std::nullopt, "write", [&](const Call& w) {
+            return w.line.compare(0, 8, "write(1,") == 0 && ++console_writes == c.write;
+        });
+        const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
+        EXPECT_EQ(traced.run.signal(), SIGABRT);
+        EXPECT_EQ(traced.run.err, (c.warnings ? three_records_left_out : "") +
+                                      "write: " + std::strerror(c.number) +
+                                      "\n"
+                                      "apparent state: unit 6 (unnamed)\n"
+                                      "lately writing sequential formatted external IO\n");
+        EXPECT_EQ(traced.output, clean.output);
+        if (c.terminal) {
+            // Every line but the one whose write failed.
+            std::string shown = clean.run.out;
+            std::size_t at = 0;
+            for (int line = 1; line < c.write; ++line)
+                at = shown.find('\n', at) + 1;
+            shown.erase(at, shown.find('\n', at) + 1 - at);
+            EXPECT_EQ(traced.run.out, shown);
+        }
+    }
+}
+
 // The system's error numbers from 100 up, where the layer's own messages are numbered, are
 // reported with the system's message: on a row's write (a table longer than a stream buffer)
-// and on the write at the close (a table that the buffer holds whole).
+// and on the write at the close (a table that the buffer holds whole). The close itself may fail
+// too, on a file system that reports the full disk only then (NFS, a quota).
 TEST_F(FaultInjection, SystemErrorNumbersFromOneHundredKeepTheirMessages) {
     const std::string short_record[] = {component(3, "A") + "\n", component(3, "B") + "\n",
                                         component(3, "C") + "\n"};
@@ -247,24 +341,28 @@ TEST_F(FaultInjection, SystemErrorNumbersFromOneHundredKeepTheirMessages) {
         const char* error;
         int number;
         std::string context_and_layout;
+        std::string failing; // the system call on the table's descriptor that fails
     } cases[] = {
-        {long_record, "EDQUOT", EDQUOT, "write"},
-        {long_record, "ENETDOWN", ENETDOWN, "write"},
-        {short_record, "EDQUOT", EDQUOT, "close"},
-        {short_record, "ENETDOWN", ENETDOWN, "close"},
+        {long_record, "EDQUOT", EDQUOT, "write", "write"},
+        {long_record, "ENETDOWN", ENETDOWN, "write", "write"},
+        {short_record, "EDQUOT", EDQUOT, "close", "write"},
+        {short_record, "ENETDOWN", ENETDOWN, "close", "write"},
+        {short_record, "ENOSPC", ENOSPC, "close", "close"},
+        {short_record, "EDQUOT", EDQUOT, "close", "close"},
     };
     static_assert(ENETDOWN == 100, "the boundary of the layer's own numbers");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.error) + " on " + c.context_and_layout);
+        SCOPED_TRACE(std::string(c.error) + " on " + c.failing);
         for (int k = 0; k < 3; ++k)
             record.files[k] = c.files[k];
-        std::string table_write = "none";
+        std::string table_call = "none";
         const auto call =
-            occurrence("out.csv\n", std::nullopt, "openat,open,write", [&](const Call& w) {
+            occurrence("out.csv\n", std::nullopt, "openat,open," + c.failing, [&](const Call& w) {
                 if (w.line.find("\"out.csv\", O_RDWR") != std::string::npos ||
                     w.line.find("\"out.csv\", O_WRONLY") != std::string::npos)
-                    table_write = "write(" + result_of(w) + ",";
-                return w.line.rfind(table_write, 0) == 0;
+                    table_call =
+                        c.failing + "(" + result_of(w) + (c.failing == "close" ? ")" : ",");
+                return w.line.rfind(table_call, 0) == 0;
             });
         const TracedRun traced = failing("out.csv\n", std::nullopt, call, c.error);
         EXPECT_EQ(traced.run.signal(), SIGABRT);

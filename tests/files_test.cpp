@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -147,6 +148,23 @@ TEST_F(OpenClose, FileOpenedAsOldIsNeverOpenedForWriting) {
     write_record(1.5f);
     EXPECT_EQ(close_unit(), 0);
     EXPECT_EQ(folder_.read("other.txt"), "  1.500\n");
+}
+
+// A file that could only be opened for reading is reopened by its name when writing starts; by
+// then the name may lead to another file (here a component put in the place of a folder), which
+// was reopened, cut and written. Only the file that was opened may be written.
+TEST_F(OpenClose, ReopeningForWritingThatReachesAnotherFileFailsTheSwitch) {
+    folder_.write("in.txt", "an input\n");
+    ASSERT_EQ(open_unit(blank_padded("in.txt"), "old"), 0);
+    EXPECT_EQ(close_unit(), 0);
+    fs::create_directory("out.csv");
+    ASSERT_EQ(open_unit(blank_padded("out.csv"), "unknown"), 0);
+    ASSERT_EQ(f__units[11].rw, 1);
+    fs::rename("out.csv", "folder");
+    fs::create_hard_link("in.txt", "out.csv");
+    EXPECT_EXIT(write_record(1.5f), ::testing::KilledBySignal(SIGABRT),
+                "^write start: can't write file\napparent state: unit 11 named out.csv\n");
+    EXPECT_EQ(folder_.read("in.txt"), "an input\n");
 }
 
 TEST_F(OpenClose, UnknownCreatesAMissingFileEmpty) {

@@ -88,17 +88,30 @@ TEST(ClosedStandardStreams, RunWithoutConsoleOutputWritesItsTable) {
 }
 
 // A transcript that the console did not take is a failure, reported once the run is done: the
-// table is complete and stays.
+// table is complete and stays. A file on a full disk, or a terminal that was closed (hung up).
 TEST(ConsoleOutput, ThatCannotBeWrittenFailsTheRun) {
-    TempDir dir;
-    write_record(dir);
-    RunOptions options;
-    options.console_file = "/dev/full";
-    const Outcome run = run_converter(dir, "out.csv\n", options);
-    EXPECT_EQ(run.signal(), SIGABRT);
-    EXPECT_EQ(run.err, std::string("write: ") + std::strerror(ENOSPC) +
-                           "\n"
-                           "apparent state: unit 6 (unnamed)\n"
-                           "lately writing sequential formatted external IO\n");
-    EXPECT_EQ(dir.read("out.csv"), undisturbed_table());
+    const struct {
+        const char* what;
+        std::string console_file;
+        bool hung_up_terminal;
+        int number;
+    } cases[] = {
+        {"a full disk", "/dev/full", false, ENOSPC},
+        {"a terminal that hung up", "", true, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_record(dir);
+        RunOptions options;
+        options.console_file = c.console_file;
+        options.terminal = options.hung_up = c.hung_up_terminal;
+        const Outcome run = run_converter(dir, "out.csv\n", options);
+        EXPECT_EQ(run.signal(), SIGABRT);
+        EXPECT_EQ(run.err, std::string("write: ") + std::strerror(c.number) +
+                               "\n"
+                               "apparent state: unit 6 (unnamed)\n"
+                               "lately writing sequential formatted external IO\n");
+        EXPECT_EQ(dir.read("out.csv"), undisturbed_table());
+    }
 }

@@ -30,6 +30,7 @@ struct run_outcome {
     long position;                    // the stream's position afterwards (reads)
     std::int32_t next_status;         // of the statement after the run (reads)
     std::int32_t at_end;
+    bool rest_skipped;  // the last record read went on past its fields with more than blanks
     std::int32_t init;  // a statement still in progress would fail the next start
     const char* fmtbuf; // the layout a fatal report shows
 };
@@ -43,6 +44,7 @@ void expect_same(const run_outcome& by_items, const run_outcome& by_statements) 
     EXPECT_EQ(by_statements.position, by_items.position);
     EXPECT_EQ(by_statements.next_status, by_items.next_status);
     EXPECT_EQ(by_statements.at_end, by_items.at_end);
+    EXPECT_EQ(by_statements.rest_skipped, by_items.rest_skipped);
     EXPECT_EQ(by_statements.init, by_items.init);
     EXPECT_EQ(by_statements.fmtbuf, by_items.fmtbuf);
 }
@@ -115,6 +117,7 @@ class ManyStatements : public LayerTest {
         r.init = f__init;
         r.fmtbuf = f__fmtbuf;
         r.at_end = f__units[11].at_end;
+        r.rest_skipped = f__rest_skipped();
         // The statement after the run, item by item, starts where the run left the layer.
         if (!r.done.status)
             r.next_status =
@@ -191,6 +194,14 @@ TEST_F(ManyStatements, ReadTheSameAsItemByItem) {
         {"the end of the file after a record without its line end", plain_records(70) + record, 200,
          data},
         {"the end of the file after the last line end", plain_records(70), 70, data},
+        {"text after the fields of the last record read",
+         plain_records(60) + record + "  text\n" + plain_records(10), 61, data},
+        {"text after the fields of a record before the last one read",
+         plain_records(60) + record + "  text\n" + plain_records(10), 62, data},
+        {"a CR that does not end the line after the last record's fields",
+         plain_records(60) + record + "\r \n" + plain_records(10), 61, data},
+        {"blanks and a CR LF after the last record's fields",
+         plain_records(60) + record + "   \r\n" + plain_records(10), 61, data},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

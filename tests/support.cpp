@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -64,6 +65,28 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// A pseudo-terminal that passes the bytes written to it unchanged (no CR added before a line
+// feed): its own side, which the test reads, and in `other` the side that the run writes to.
+int open_terminal(int* other) {
+    const int own = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (own < 0 || grantpt(own) != 0 || unlockpt(own) != 0) return -1;
+    *other = open(ptsname(own), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    tcgetattr(*other, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(*other, TCSANOW, &settings);
+    return own;
+}
+
+// What the run wrote to the terminal, once every writer has closed it.
+std::string drain(int terminal) {
+    std::string s;
+    char block[4096];
+    for (ssize_t n; (n = read(terminal, block, sizeof block)) > 0;)
+        s.append(block, static_cast<std::size_t>(n));
+    return s;
+}
+
 } // namespace
 
 RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options)
@@ -71,6 +94,14 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
     // Not inherited by the converters started later: each sees the end of its own input only.
     int to_child[2];
     if (pipe2(to_child, O_CLOEXEC) != 0) return;
+    int terminal = -1;
+    if (options.terminal) {
+        terminal_ = open_terminal(&terminal);
+        if (options.hung_up) {
+            close(terminal_);
+            terminal_ = -1;
+        }
+    }
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -79,7 +110,8 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         close(to_child[1]);
         const int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int c = options.console_file.empty()
+        const int c = options.terminal ? terminal
+                      : options.console_file.empty()
                           ? o
                           : open(options.console_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(c, 1);
@@ -98,7 +130,8 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         std::vector<char*> argv;
         for (const std::string& w : options.wrapper)
             argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>(CDMG2CSV_BIN));
+        argv.push_back(
+            const_cast<char*>(options.program.empty() ? CDMG2CSV_BIN : options.program.c_str()));
         for (const std::string& a : options.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -106,6 +139,7 @@ RunningConverter::RunningConverter(const TempDir& dir, const RunOptions& options
         _exit(127);
     }
     close(to_child[0]);
+    if (terminal >= 0) close(terminal);
     console_ = to_child[1];
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -117,23 +151,28 @@ RunningConverter::~RunningConverter() {
     }
 }
 
-void RunningConverter::wait_for_syscall(long number, long first) const {
-    const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream in(path);
-        long n = 0;
-        std::string argument;
-        if (in >> n >> argument && n == number &&
-            (first == -1 || std::stol(argument, nullptr, 16) == first))
-            return;
+bool RunningConverter::blocked_in(long number, long first) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long n = 0;
+    std::string argument;
+    return in >> n >> argument && n == number &&
+           (first == -1 || std::stol(argument, nullptr, 16) == first);
+}
+
+void RunningConverter::wait_until(const std::function<bool()>& blocked) const {
+    for (int tries = 0; tries < 500 && !blocked(); ++tries)
         usleep(10000);
-    }
+}
+
+void RunningConverter::wait_for_syscall(long number, long first) const {
+    wait_until([&] { return blocked_in(number, first); });
 }
 
 // The console read is where a user's signal reaches the process: at the prompt for the output
-// name.
+// name, where it waits for its input.
 void RunningConverter::wait_for_console_read() const {
-    wait_for_syscall(SYS_read, 0);
+    wait_until(
+        [&] { return blocked_in(SYS_poll) || blocked_in(SYS_ppoll) || blocked_in(SYS_read, 0); });
 }
 
 void RunningConverter::type(const std::string& input) const {
@@ -158,7 +197,9 @@ Outcome RunningConverter::finish() {
     if (!ended_) waitpid(pid_, &status_, 0);
     run.status = status_;
     pid_ = -1;
-    run.out = slurp(out_);
+    run.out = terminal_ >= 0 ? drain(terminal_) : slurp(out_);
+    if (terminal_ >= 0) close(terminal_);
+    terminal_ = -1;
     run.err = slurp(err_);
     fs::remove(out_);
     fs::remove(err_);

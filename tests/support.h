@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -46,7 +47,10 @@ struct RunOptions {
     unsigned time_limit = 0;          // seconds after which SIGALRM ends a run that hangs
     std::vector<int> closed;          // standard descriptors the process starts without
     std::string console_file;         // the console output goes there instead of into `out`
+    bool terminal = false;            // the console output is a pseudo-terminal, read into `out`
+    bool hung_up = false;             // that terminal's other side is closed before the run starts
     std::vector<std::string> wrapper; // a command that runs the converter, such as strace
+    std::string program;              // another build of the converter, run instead of cdmg2csv
     bool core_files = false;          // no limit on the size of a core file, as ulimit -c unlimited
 };
 
@@ -74,8 +78,15 @@ class RunningConverter {
     Outcome finish();
 
   private:
+    // Whether the process is blocked in the system call `number` now (with `first` as its first
+    // argument, unless that is -1).
+    bool blocked_in(long number, long first = -1) const;
+    // Waits (up to five seconds) until `blocked` holds.
+    void wait_until(const std::function<bool()>& blocked) const;
+
     std::filesystem::path out_, err_;
     int console_ = -1;
+    int terminal_ = -1; // the other side of a terminal console
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;
