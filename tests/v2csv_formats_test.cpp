@@ -855,6 +855,19 @@ TEST(FormatsTable, OlderPeerRecordIsKnownByItsFirstLine) {
     }
 }
 
+// A COSMOS file of a version that the reader does not take is still known as a COSMOS file,
+// and the refusal says so.
+TEST(FormatsTable, CosmosFileOfAnotherVersionIsNamedAsSuch) {
+    v2csv_test::folder dir;
+    dir.write("OLD.V2c", with_line(small_cosmos(), 1,
+                                   "Corrected acceleration    (Format v01.10 with 13 text lines)"));
+    const v2csv_test::outcome run = v2csv_test::run_v2csv(dir, {"OLD.V2c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "v2csv: OLD.V2c: line 1: COSMOS format v01.10; this program reads format "
+                       "v01.20 only: convert the file to it\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"OLD.V2c"});
+}
+
 TEST(FormatsTable, TwoComponentsOfOneRecordMakeOneTable) {
     v2csv_test::folder dir;
     const std::string first = test_data(real_peer), second = test_data("made_up_GIL337.AT2");
