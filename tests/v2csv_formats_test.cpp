@@ -824,6 +824,50 @@ TEST(FormatsTable, EveryCellIsTheFilesValueAndEveryTimeExact) {
     }
 }
 
+// The database's older files write every header line in their own way, the first one included:
+// such a file is known by its content as an NGA file is, whatever its line ends.
+TEST(FormatsTable, OlderPeerRecordIsKnownByItsFirstLine) {
+    const std::vector<std::string> older = {
+        "PEER STRONG MOTION DATABASE RECORD. PROCESSING BY PACIFIC ENGINEERING.",
+        "IMPERIAL VALLEY 10/15/79 2319, EL CENTRO ARRAY #6, 230",
+        "ACCELERATION TIME HISTORY IN UNITS OF G",
+        "   7   .0100    NPTS, DT",
+        "   .1234567E-02  -.2000000E-03   .0000000E+00   .5000000E+00  -.1000000E+01",
+        "   .3000000E-05   .7000000E+01                                             "};
+    for (const std::string eol : {"\n", "\r\n"}) {
+        SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
+        std::string file;
+        for (const std::string& line : older)
+            file += line + eol;
+        v2csv_test::folder dir;
+        dir.write("ELC230.AT2", file);
+        const v2csv_test::outcome run = v2csv_test::run_v2csv(dir, {"ELC230.AT2"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(dir.read("ELC230.csv"), "time_s,chan1_230deg_accel_g\n"
+                                          "0.00,0.001234567\n"
+                                          "0.01,-0.0002\n"
+                                          "0.02,0\n"
+                                          "0.03,0.5\n"
+                                          "0.04,-1\n"
+                                          "0.05,0.000003\n"
+                                          "0.06,7\n");
+    }
+}
+
+// A COSMOS file of a version that the reader does not take is still known as a COSMOS file,
+// and the refusal says so.
+TEST(FormatsTable, CosmosFileOfAnotherVersionIsNamedAsSuch) {
+    v2csv_test::folder dir;
+    dir.write("OLD.V2c", with_line(small_cosmos(), 1,
+                                   "Corrected acceleration    (Format v01.10 with 13 text lines)"));
+    const v2csv_test::outcome run = v2csv_test::run_v2csv(dir, {"OLD.V2c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "v2csv: OLD.V2c: line 1: COSMOS format v01.10; this program reads format "
+                       "v01.20 only: convert the file to it\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"OLD.V2c"});
+}
+
 TEST(FormatsTable, TwoComponentsOfOneRecordMakeOneTable) {
     v2csv_test::folder dir;
     const std::string first = test_data(real_peer), second = test_data("made_up_GIL337.AT2");

@@ -89,6 +89,12 @@ TEST_P(Refusal, SaysWhyAndWritesNothing) {
 
 const std::string damaged = "the file is damaged: fetch it again from its archive\n";
 
+// The refusal of a count of values that the rest of the file cannot hold.
+std::string count_beyond_file(const std::string& line, const std::string& count) {
+    return "v2csv: REC.V2: line " + line + ": the rest of the file is too short for the " + count +
+           " values that line " + line + " announces; correct the count or take a complete copy\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, Refusal,
     testing::Values(
@@ -138,6 +144,42 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "v2csv: REC.V2: line 11: a blank field (columns 1-10) among the announced "
                      "values; " +
+                         damaged},
+        refusal_case{
+            "AHugeCountOfVolume2",
+            replaced(one_channel(), "     2 points of accel", " 999999999 points of accel"),
+            {},
+            count_beyond_file("10", "999999999")},
+        refusal_case{
+            "AHugeCountOfDataNotTaken",
+            replaced(one_channel(), "     2 points of veloc", " 999999999 points of veloc"),
+            {},
+            count_beyond_file("12", "999999999")},
+        refusal_case{"ACountBeyondSixtyFourBits",
+                     replaced(one_channel(), "     2 points of accel",
+                              " 99999999999999999999999 points of accel"),
+                     {},
+                     count_beyond_file("10", "99999999999999999999999")},
+        refusal_case{"AHugeCountOfVolume1",
+                     replaced(test_data("CE89146.V1"), " 13200 Accelerogram points",
+                              " 999999999 Accelerogram points"),
+                     {},
+                     count_beyond_file("28", "999999999")},
+        refusal_case{
+            "AHugeCountOfPeer",
+            replaced(test_data("RSN763_LOMAP_GIL067.AT2"), "NPTS=   7999", "NPTS=999999999"),
+            {},
+            count_beyond_file("4", "999999999")},
+        refusal_case{"AHugeCountOfCosmos",
+                     replaced(test_data("us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c"),
+                              "   42000 acceleration pts", "999999999 acceleration pts"),
+                     {},
+                     count_beyond_file("53", "999999999")},
+        refusal_case{"VelocityWithoutAcceleration",
+                     replaced(one_channel(), "points of accel data", "points of accxl data"),
+                     {"--velocity"},
+                     "v2csv: REC.V2: line 12: the channel's velocity data are announced, but no "
+                     "acceleration data before them; " +
                          damaged},
         refusal_case{"ChannelsOfDifferentIntervals",
                      v2_file(two_channels(".010")),

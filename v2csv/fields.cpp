@@ -128,6 +128,11 @@ std::string_view next_data_line(line_reader& lines, std::size_t count, std::size
     return line;
 }
 
+// The most values that the rest of the file can hold, each taking its full width.
+std::size_t room_for_values(const line_reader& lines, const data_layout& layout) {
+    return (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+}
+
 } // namespace
 
 std::optional<data_layout> parse_data_layout(std::string_view text) {
@@ -148,13 +153,25 @@ std::optional<data_layout> parse_data_layout(std::string_view text) {
     return layout;
 }
 
+void check_count_fits(const line_reader& lines, const data_layout& layout, std::uint64_t count,
+                      std::size_t announced_at) {
+    if (count > room_for_values(lines, layout))
+        refuse_count_beyond_file(std::to_string(count), announced_at);
+}
+
+void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) {
+    const std::string line = std::to_string(announced_at);
+    throw refusal{announced_at,
+                  join({"the rest of the file is too short for the ", count, " values that line ",
+                        line, " announces; correct the count or take a complete copy"})};
+}
+
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     // Room for the count, but never for more fields than the rest of the file can hold: a
     // damaged count must not ask for memory the file cannot fill.
-    const std::size_t room =
-        (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+    const std::size_t room = room_for_values(lines, layout);
     out.reserve(out.size() + (count < room ? count : room));
     for (std::size_t left = count; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);

@@ -6,6 +6,7 @@
 #include "lines.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ struct data_layout {
 // "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
 // any other text.
 std::optional<data_layout> parse_data_layout(std::string_view text);
+
+// Refuses, naming line `announced_at`, a count of values that the rest of the file (after the
+// line that `lines` gave last) cannot hold, each value taking its full width: a count read from a
+// damaged header must neither make room for values that are not there nor send the reading
+// through lines that are no values.
+void check_count_fits(const line_reader& lines, const data_layout& layout, std::uint64_t count,
+                      std::size_t announced_at);
+// The same refusal for a count as the file writes it, where it is too large for any number.
+[[noreturn]] void refuse_count_beyond_file(std::string_view count, std::size_t announced_at);
 
 // Appends `count` values to `out`, read from the lines after the one `lines` last gave, as
 // `layout` lays them out: per_line fields a line, the last line holding the rest (its columns

@@ -19,9 +19,11 @@ namespace {
 
 enum class volume { one, two };
 
-constexpr std::uint64_t MAX_COUNT = 1'000'000'000; // far beyond any record, and its rows fit
-constexpr int MAX_INTERVAL_DIGITS = 18;            // the digits a 64-bit integer holds
-constexpr double NOT_STATED = -999.0;              // a header value the file does not state
+// The numbers of a header line that are no counts of values (a rate, an azimuth, a channel's
+// number): far beyond any of them, and an int holds them.
+constexpr std::uint64_t MAX_HEADER_NUMBER = 1'000'000'000;
+constexpr int MAX_INTERVAL_DIGITS = 18; // the digits a 64-bit integer holds
+constexpr double NOT_STATED = -999.0;   // a header value the file does not state
 
 // The layouts of data without a format statement: today's layout has the values of its
 // format statements in fields of ten columns; the older upper-case layout three decimals.
@@ -113,13 +115,24 @@ struct scanner {
         rest.remove_prefix(1);
         return true;
     }
+    // A whole number of at most MAX_HEADER_NUMBER.
     std::optional<std::uint64_t> count() {
         skip_blanks();
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-        if (error != std::errc{} || value > MAX_COUNT) return std::nullopt;
+        if (error != std::errc{} || value > MAX_HEADER_NUMBER) return std::nullopt;
         rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
         return value;
+    }
+    // The digits of a whole number, however many.
+    std::string_view digits() {
+        skip_blanks();
+        std::size_t end = 0;
+        while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end])))
+            ++end;
+        const std::string_view d = rest.substr(0, end);
+        rest.remove_prefix(end);
+        return d;
     }
     // A decimal such as ".005", "0.0050" or "20", exactly.
     std::optional<interval> decimal() {
@@ -222,13 +235,22 @@ void check_interval(const interval& step, std::size_t line) {
     if (step.units == 0) refuse(line, {"the interval between points is zero; ", DAMAGED});
 }
 
+// The count of values that an announcement's digits state. One too large for 64 bits is more
+// than any file holds, and is refused as a count beyond the file is.
+std::uint64_t announced_count(std::string_view digits, std::size_t line) {
+    std::uint64_t count = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), count).ec != std::errc{})
+        refuse_count_beyond_file(digits, line);
+    return count;
+}
+
 // " 12000 points of accel data equally spaced at  .005 sec, in cm/sec2. (8f10.6)", without
 // the format statement, or " 3251 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS:
 // CM/SEC/SEC)". Not " 12000 points of instrument- and baseline-corrected accel, ...".
 std::optional<announcement> volume_2_announcement(std::string_view line, std::size_t number) {
     scanner s{line};
-    const auto count = s.count();
-    if (!count || !s.words("points of")) return std::nullopt;
+    const std::string_view count = s.digits();
+    if (count.empty() || !s.words("points of")) return std::nullopt;
     announcement a{};
     if (s.words("accel"))
         a.what = quantity::acceleration;
@@ -239,7 +261,7 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
     else
         return std::nullopt;
     if (!s.words("data")) return std::nullopt;
-    a.count = *count;
+    a.count = announced_count(count, number);
     const auto step = s.words("equally spaced at") ? s.decimal() : std::nullopt;
     if (!step || !s.words("sec") || !(s.character(',') || s.character('.')))
         refuse(number, {"the announcement does not say the interval as \"equally spaced at "
@@ -267,11 +289,11 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
 // " 13200 Accelerogram points at 200 pts/sec in units of g .      Format: (8f9.6)".
 std::optional<announcement> volume_1_announcement(std::string_view line, std::size_t number) {
     scanner s{line};
-    const auto count = s.count();
-    if (!count || !s.words("accelerogram points at")) return std::nullopt;
+    const std::string_view count = s.digits();
+    if (count.empty() || !s.words("accelerogram points at")) return std::nullopt;
     announcement a{};
     a.what = quantity::acceleration;
-    a.count = *count;
+    a.count = announced_count(count, number);
     const auto rate = s.count();
     if (!rate || *rate == 0 || !s.words("pts/sec"))
         refuse(number, {"the announcement does not say the rate as \"200 pts/sec\"; ", DAMAGED});
@@ -522,8 +544,19 @@ struct cdmg_reader {
                (q == quantity::displacement && wanted.displacement);
     }
 
+    // A block's acceleration comes first: velocity or displacement before it means that its
+    // announcement was not recognised, and the acceleration's lines were taken for the header.
+    void check_acceleration_first(quantity what) const {
+        if (announced || what == quantity::acceleration) return;
+        refuse(lines.number,
+               {"the channel's ", what == quantity::velocity ? "velocity" : "displacement",
+                " data are announced, but no acceleration data before them; ", DAMAGED});
+    }
+
     void take_series(const announcement& a) {
+        check_acceleration_first(a.what);
         check_same_interval(a.step);
+        check_count_fits(lines, a.layout, a.count, lines.number);
         announced = in_data = true;
         last_count = a.count;
         last_announcement = lines.number;

@@ -360,10 +360,6 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     return set;
 }
 
-bool starts_data_set(std::string_view line) {
-    return line.find(format_key) != std::string_view::npos;
-}
-
 // "End-of-data for ChanBNZ acceleration": "ChanBNZ".
 std::string name_in_end_of_data(std::string_view line, std::string_view quantity_word) {
     std::string_view name = trim(text_after(line, "End-of-data for "));
@@ -400,7 +396,7 @@ bool read_data_set_end(line_reader& lines, data_set& set, std::string_view& line
     } else {
         set.name = name_in_record_id(set);
     }
-    if (!more || starts_data_set(line)) return more;
+    if (!more || starts_cosmos_data_set(line)) return more;
     if (end_line)
         throw refusal{lines.number, "text after the End-of-data line of " + set.name +
                                         " that does not start another data set; remove it"};
@@ -515,6 +511,10 @@ void set_about(record& r, const data_set& set) {
 }
 
 } // namespace
+
+bool starts_cosmos_data_set(std::string_view line) {
+    return line.find(format_key) != std::string_view::npos;
+}
 
 record read_cosmos(std::string_view text) {
     line_reader lines(text);

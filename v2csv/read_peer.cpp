@@ -52,11 +52,8 @@ std::string_view header_line(line_reader& lines, const char* what) {
     return line;
 }
 
-// NGA files write "PEER NGA STRONG MOTION DATABASE RECORD", the older ones "PEER STRONG MOTION
-// DATABASE RECORD. PROCESSING BY PACIFIC ENGINEERING."
 void check_title(std::string_view line) {
-    if (!line.starts_with("PEER ") ||
-        line.find("STRONG MOTION DATABASE RECORD") == std::string_view::npos)
+    if (!is_peer_title(line))
         throw refusal{1, "not a PEER record: the first line is not \"PEER NGA STRONG MOTION "
                          "DATABASE RECORD\"; give a .AT2, .VT2 or .DT2 file of the PEER "
                          "ground-motion database"};
@@ -145,6 +142,13 @@ void check_nothing_after_values(line_reader& lines, std::size_t count) {
 }
 
 } // namespace
+
+// NGA files write "PEER NGA STRONG MOTION DATABASE RECORD", the older ones "PEER STRONG MOTION
+// DATABASE RECORD. PROCESSING BY PACIFIC ENGINEERING."
+bool is_peer_title(std::string_view first_line) {
+    return first_line.starts_with("PEER ") &&
+           first_line.find("STRONG MOTION DATABASE RECORD") != std::string_view::npos;
+}
 
 record read_peer(std::string_view text) {
     line_reader lines(text);

@@ -13,8 +13,8 @@ std::string_view first_line(std::string_view text) {
 
 record read_record(std::string_view text, const wanted_data& wanted) {
     const std::string_view first = first_line(text);
-    if (first.starts_with("PEER NGA STRONG MOTION DATABASE RECORD")) return read_peer(text);
-    if (first.find("(Format v01.") != std::string_view::npos) return read_cosmos(text);
+    if (is_peer_title(first)) return read_peer(text);
+    if (starts_cosmos_data_set(first)) return read_cosmos(text);
     return read_cdmg(text, wanted);
 }
 

@@ -110,11 +110,7 @@ double to_double(const decimal& number) {
 
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
                            std::size_t announced_at, std::vector<double>& out) {
-    if (count > (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width))
-        throw refusal{announced_at, "the rest of the file is too short for the " +
-                                        std::to_string(count) + " values that line " +
-                                        std::to_string(announced_at) +
-                                        " announces; correct the count or take a complete copy"};
+    check_count_fits(lines, layout, count, announced_at);
     read_values(lines, layout, count, out);
 }
 

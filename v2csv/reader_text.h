@@ -44,8 +44,7 @@ std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals
 double to_double(const decimal& number);
 
 // Appends the `count` values that line `announced_at` announces, as read_values does, but
-// refuses first a count that the rest of the file cannot hold, each value taking its full width:
-// a count read from a damaged header must not make room for values that are not there.
+// refuses first a count that the rest of the file cannot hold (check_count_fits).
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
                            std::size_t announced_at, std::vector<double>& out);
 

@@ -75,6 +75,13 @@ record read_cdmg(std::string_view text, const wanted_data& wanted);
 record read_peer(std::string_view text);   // PEER NGA .AT2 (and .VT2, .DT2)
 record read_cosmos(std::string_view text); // COSMOS v01.20 .V1c/.V2c, one or more channels
 
+// Whether a file's first line is the title of a PEER record, the NGA database's or the older
+// one's: the line that read_peer takes.
+bool is_peer_title(std::string_view first_line);
+// Whether a line starts a COSMOS data set, of any version: read_cosmos names a version it does
+// not read.
+bool starts_cosmos_data_set(std::string_view line);
+
 // The reader the bytes ask for, by content, not by name; a refusal when none takes them.
 record read_record(std::string_view text);
 record read_record(std::string_view text, const wanted_data& wanted);
