@@ -8,26 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace {
-
-// The powers of ten that a double holds exactly.
-constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-static_assert(std::size(exact_pow10) == MAX_EXACT_POW10 + 1);
-
-// At most EXACT_DIGITS digits as a double: exact, and below 2^53, so converted as a signed
-// number, in one instruction.
-double exact_digits(std::uint64_t m) {
-    return static_cast<double>(static_cast<std::int64_t>(m));
-}
-
-// m (at most EXACT_DIGITS digits) divided by ten to the `fraction` (0 to MAX_EXACT_POW10).
-double exact_quotient(std::uint64_t m, std::int32_t fraction) {
-    return exact_digits(m) / exact_pow10[fraction];
-}
 
 // m (at most EXACT_DIGITS digits) times ten to the x (|x| <= MAX_EXACT_POW10): both are exact in
 // double precision, so one multiplication or division gives the correctly rounded value.

@@ -24,6 +24,24 @@ inline constexpr int MAX_EXACT_POW10 = 22;
 // point.
 inline constexpr int MAX_SIGNIFICANT_DIGITS = 40;
 
+// The powers of ten that a double holds exactly.
+inline constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static_assert(sizeof exact_pow10 / sizeof exact_pow10[0] == MAX_EXACT_POW10 + 1);
+
+// At most EXACT_DIGITS digits as a double: exact, and below 2^53, so converted as a signed
+// number, in one instruction.
+inline double exact_digits(std::uint64_t m) {
+    return static_cast<double>(static_cast<std::int64_t>(m));
+}
+
+// m (at most EXACT_DIGITS digits) divided by ten to the `fraction` (0 to MAX_EXACT_POW10): both
+// are exact, so the quotient is the double nearest to the decimal.
+inline double exact_quotient(std::uint64_t m, std::int32_t fraction) {
+    return exact_digits(m) / exact_pow10[fraction];
+}
+
 // The statuses of the real field: its value; the end of the stream within the field; a field
 // that breaks the rules, which the layer reports as its failure "read unexpected character".
 inline constexpr int REAL_FIELD_READ = 0;

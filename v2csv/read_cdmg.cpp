@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "interval.h"
 #include "join.h"
+#include "reader_text.h"
 #include "record.h"
 
 #include "../recio/real_field.h"
@@ -53,7 +54,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trim(std::string_view s) {
+// The text without the blanks around it; a CR left at the end of a last line without its LF
+// counts as one.
+std::string_view trim_line(std::string_view s) {
     while (!s.empty() && (is_blank(s.front()) || s.front() == '\r'))
         s.remove_prefix(1);
     while (!s.empty() && (is_blank(s.back()) || s.back() == '\r'))
@@ -64,16 +67,9 @@ std::string_view trim(std::string_view s) {
 // The text up to the first gap of two or more blanks, which separates the fields of a header
 // line ("Willow Creek" in "Willow Creek          CGS").
 std::string_view first_part(std::string_view s) {
-    s = trim(s);
+    s = trim_line(s);
     const std::size_t gap = s.find("  ");
-    return trim(s.substr(0, gap));
-}
-
-bool starts_with_ci(std::string_view s, std::string_view lower_prefix) {
-    if (s.size() < lower_prefix.size()) return false;
-    for (std::size_t i = 0; i < lower_prefix.size(); ++i)
-        if (lower(s[i]) != lower_prefix[i]) return false;
-    return true;
+    return trim_line(s.substr(0, gap));
 }
 
 std::size_t find_ci(std::string_view s, std::string_view lower_word) {
@@ -89,85 +85,36 @@ std::string lower_text(std::string_view s) {
     return out;
 }
 
-// The words and numbers of one line, taken from the left, blanks between them skipped.
-struct scanner {
-    std::string_view rest;
+// A whole number of a header line, at most MAX_HEADER_NUMBER.
+std::optional<std::uint64_t> header_number(text_scan& s) {
+    const auto n = s.whole_number();
+    if (!n || *n > MAX_HEADER_NUMBER) return std::nullopt;
+    return n;
+}
 
-    void skip_blanks() {
-        while (!rest.empty() && is_blank(rest.front()))
-            rest.remove_prefix(1);
-    }
-    // The words of `lower_words`, each after blanks, in any letter case.
-    bool words(std::string_view lower_words) {
-        while (!lower_words.empty()) {
-            const std::size_t end = lower_words.find(' ');
-            const std::string_view word = lower_words.substr(0, end);
-            skip_blanks();
-            if (!starts_with_ci(rest, word)) return false;
-            rest.remove_prefix(word.size());
-            lower_words.remove_prefix(end == std::string_view::npos ? lower_words.size() : end + 1);
+// A decimal such as ".005", "0.0050" or "20", exactly.
+std::optional<interval> interval_in(text_scan& s) {
+    s.skip_blanks();
+    interval value;
+    int digits = 0;
+    bool point = false;
+    std::size_t i = 0;
+    for (; i < s.rest.size(); ++i) {
+        const char c = s.rest[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (++digits > MAX_INTERVAL_DIGITS) return std::nullopt;
+            value.units = value.units * 10 + static_cast<unsigned>(c - '0');
+            if (point) ++value.decimals;
+        } else {
+            break;
         }
-        return true;
     }
-    bool character(char c) {
-        skip_blanks();
-        if (rest.empty() || rest.front() != c) return false;
-        rest.remove_prefix(1);
-        return true;
-    }
-    // A whole number of at most MAX_HEADER_NUMBER.
-    std::optional<std::uint64_t> count() {
-        skip_blanks();
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-        if (error != std::errc{} || value > MAX_HEADER_NUMBER) return std::nullopt;
-        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-        return value;
-    }
-    // The digits of a whole number, however many.
-    std::string_view digits() {
-        skip_blanks();
-        std::size_t end = 0;
-        while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end])))
-            ++end;
-        const std::string_view d = rest.substr(0, end);
-        rest.remove_prefix(end);
-        return d;
-    }
-    // A decimal such as ".005", "0.0050" or "20", exactly.
-    std::optional<interval> decimal() {
-        skip_blanks();
-        interval value;
-        int digits = 0;
-        bool point = false;
-        std::size_t i = 0;
-        for (; i < rest.size(); ++i) {
-            const char c = rest[i];
-            if (c == '.' && !point) {
-                point = true;
-            } else if (std::isdigit(static_cast<unsigned char>(c))) {
-                if (++digits > MAX_INTERVAL_DIGITS) return std::nullopt;
-                value.units = value.units * 10 + static_cast<unsigned>(c - '0');
-                if (point) ++value.decimals;
-            } else {
-                break;
-            }
-        }
-        if (digits == 0) return std::nullopt;
-        rest.remove_prefix(i);
-        return value;
-    }
-    // The next run of characters up to a blank.
-    std::string_view token() {
-        skip_blanks();
-        std::size_t end = 0;
-        while (end < rest.size() && !is_blank(rest[end]))
-            ++end;
-        const std::string_view t = rest.substr(0, end);
-        rest.remove_prefix(end);
-        return t;
-    }
-};
+    if (digits == 0) return std::nullopt;
+    s.rest.remove_prefix(i);
+    return value;
+}
 
 // What an announcement line says of the data after it.
 struct announcement {
@@ -208,7 +155,7 @@ std::string units_of(std::string_view text, quantity what, std::size_t line) {
 }
 
 data_layout layout_of(std::string_view text, data_layout unstated, std::size_t line) {
-    text = trim(text);
+    text = trim_line(text);
     if (text.empty()) return unstated;
     const auto layout = parse_data_layout(text);
     if (!layout)
@@ -248,7 +195,7 @@ std::uint64_t announced_count(std::string_view digits, std::size_t line) {
 // the format statement, or " 3251 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS:
 // CM/SEC/SEC)". Not " 12000 points of instrument- and baseline-corrected accel, ...".
 std::optional<announcement> volume_2_announcement(std::string_view line, std::size_t number) {
-    scanner s{line};
+    text_scan s{line};
     const std::string_view count = s.digits();
     if (count.empty() || !s.words("points of")) return std::nullopt;
     announcement a{};
@@ -262,8 +209,8 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
         return std::nullopt;
     if (!s.words("data")) return std::nullopt;
     a.count = announced_count(count, number);
-    const auto step = s.words("equally spaced at") ? s.decimal() : std::nullopt;
-    if (!step || !s.words("sec") || !(s.character(',') || s.character('.')))
+    const auto step = s.words("equally spaced at") ? interval_in(s) : std::nullopt;
+    if (!step || !s.words("sec") || !(s.literal(",") || s.literal(".")))
         refuse(number, {"the announcement does not say the interval as \"equally spaced at "
                         ".005 sec\"; ",
                         DAMAGED});
@@ -271,7 +218,7 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
     check_interval(a.step, number);
     if (s.words("(units:")) {
         const std::size_t close = s.rest.find(')');
-        a.units = units_of(trim(s.rest.substr(0, close)), a.what, number);
+        a.units = units_of(trim_line(s.rest.substr(0, close)), a.what, number);
         s.rest.remove_prefix(close == std::string_view::npos ? s.rest.size() : close + 1);
         a.layout = layout_of(s.rest, UPPER_CASE_LAYOUT, number);
         return a;
@@ -288,13 +235,13 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
 
 // " 13200 Accelerogram points at 200 pts/sec in units of g .      Format: (8f9.6)".
 std::optional<announcement> volume_1_announcement(std::string_view line, std::size_t number) {
-    scanner s{line};
+    text_scan s{line};
     const std::string_view count = s.digits();
     if (count.empty() || !s.words("accelerogram points at")) return std::nullopt;
     announcement a{};
     a.what = quantity::acceleration;
     a.count = announced_count(count, number);
-    const auto rate = s.count();
+    const auto rate = header_number(s);
     if (!rate || *rate == 0 || !s.words("pts/sec"))
         refuse(number, {"the announcement does not say the rate as \"200 pts/sec\"; ", DAMAGED});
     a.step = interval_of_rate(*rate, number);
@@ -303,9 +250,9 @@ std::optional<announcement> volume_1_announcement(std::string_view line, std::si
     std::string_view units = s.token();
     if (units.size() > 1 && units.back() == '.') units.remove_suffix(1);
     a.units = units_of(units, a.what, number);
-    s.character('.');
-    if (!trim(s.rest).empty() && !s.words("format:"))
-        refuse(number, {"the announcement ends in \"", trim(s.rest),
+    s.literal(".");
+    if (!trim_line(s.rest).empty() && !s.words("format:"))
+        refuse(number, {"the announcement ends in \"", trim_line(s.rest),
                         "\" where its format statement should be; ", DAMAGED});
     a.layout = layout_of(s.rest, UNSTATED_VOLUME_1, number);
     return a;
@@ -334,9 +281,9 @@ bool is_trailer(std::string_view line) {
 
 // The channel's own words after "Chan  1:", in the plain tokens of the table's names.
 void set_orientation(channel& ch, std::string_view words) {
-    const std::string w = lower_text(trim(words));
-    scanner s{w};
-    if (const auto degrees = s.count(); degrees && *degrees <= 360 && s.words("deg")) {
+    const std::string w = lower_text(trim_line(words));
+    text_scan s{w};
+    if (const auto degrees = header_number(s); degrees && *degrees <= 360 && s.words("deg")) {
         ch.orientation = std::to_string(*degrees) + "deg";
         ch.azimuth_deg = static_cast<double>(*degrees);
         return;
@@ -360,9 +307,9 @@ bool take_channel_label(channel& ch, std::string_view line) {
         if (found == std::string_view::npos) return false;
         const std::size_t at = from + found;
         from = at + 1; // "Chandler Heights  Chan  1: Up" names channel 1
-        scanner s{line.substr(at + 4)};
-        const auto number = s.count();
-        if (!number || !s.character(':')) continue;
+        text_scan s{line.substr(at + 4)};
+        const auto number = header_number(s);
+        if (!number || !s.literal(":")) continue;
         s.skip_blanks();
         const std::string_view words = first_part(s.rest);
         ch.number = static_cast<int>(*number);
@@ -376,7 +323,7 @@ bool take_channel_label(channel& ch, std::string_view line) {
 // The number that a piece of a header line is, such as "   .30 " of the filter's line, read as
 // the layer's real field reads it; none for a piece that is blank or no number.
 std::optional<double> number_in(std::string_view text) {
-    text = trim(text);
+    text = trim_line(text);
     if (text.empty()) return std::nullopt;
     const auto width = static_cast<std::int32_t>(text.size());
     const real_field field = real_from_text(text.data(), text.data() + text.size(), width, 0);
@@ -428,7 +375,7 @@ void take_station(record& r, const header& h) {
         const std::size_t at = find_ci(h.text[i], "station no.");
         if (at == std::string_view::npos) continue;
         if (r.station_number.empty()) {
-            scanner s{h.text[i].substr(at + 11)};
+            text_scan s{h.text[i].substr(at + 11)};
             r.station_number = std::string(s.token());
         }
         if (r.station_name.empty() && i + 1 < h.text.size())
@@ -441,7 +388,7 @@ void take_station(record& r, const header& h) {
 std::string text_after(const header& h, std::string_view lower_label) {
     for (const std::string_view line : h.text)
         if (const std::size_t at = find_ci(line, lower_label); at != std::string_view::npos)
-            return std::string(trim(line.substr(at + lower_label.size())));
+            return std::string(trim_line(line.substr(at + lower_label.size())));
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "record.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -59,6 +60,46 @@ std::optional<std::uint64_t> text_scan::whole_number() {
     if (n == 0 || error != std::errc{}) return std::nullopt;
     rest = after_blanks.substr(n);
     return value;
+}
+
+bool starts_with_ci(std::string_view text, std::string_view lower_prefix) {
+    if (text.size() < lower_prefix.size()) return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower_prefix[i]) return false;
+    return true;
+}
+
+void text_scan::skip_blanks() {
+    rest = without_leading_blanks(rest);
+}
+
+bool text_scan::words(std::string_view lower_words) {
+    while (!lower_words.empty()) {
+        const std::size_t end = lower_words.find(' ');
+        const std::string_view word = lower_words.substr(0, end);
+        skip_blanks();
+        if (!starts_with_ci(rest, word)) return false;
+        rest.remove_prefix(word.size());
+        lower_words.remove_prefix(end == std::string_view::npos ? lower_words.size() : end + 1);
+    }
+    return true;
+}
+
+std::string_view text_scan::digits() {
+    skip_blanks();
+    const std::string_view d = rest.substr(0, digits_at_front(rest));
+    rest.remove_prefix(d.size());
+    return d;
+}
+
+std::string_view text_scan::token() {
+    skip_blanks();
+    std::size_t n = 0;
+    while (n < rest.size() && !is_blank(rest[n]))
+        ++n;
+    const std::string_view t = rest.substr(0, n);
+    rest.remove_prefix(n);
+    return t;
 }
 
 std::string_view text_scan::word() {

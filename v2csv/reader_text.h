@@ -17,14 +17,21 @@ namespace v2csv {
 // The text without the blanks (spaces and tabs) around it.
 std::string_view trim(std::string_view text);
 
+// Whether the text starts with `lower_prefix` (written in lower case), in any letter case.
+bool starts_with_ci(std::string_view text, std::string_view lower_prefix);
+
 // A header line taken from left to right; each step skips the blanks before its part and takes
 // the part only when it is there.
 struct text_scan {
     std::string_view rest;
 
-    bool literal(std::string_view expected);
+    void skip_blanks();
+    bool literal(std::string_view expected);     // as written
+    bool words(std::string_view lower_words);    // each word after blanks, in any letter case
     std::optional<std::uint64_t> whole_number(); // unsigned digits
+    std::string_view digits();                   // the digits of a whole number, however many
     std::string_view word();                     // up to the next blank or comma
+    std::string_view token();                    // up to the next blank
 };
 
 // A decimal number as the file writes it, never rounded to binary: `digits` times ten to the

@@ -19,9 +19,6 @@ namespace v2csv {
 
 namespace {
 
-constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t exact_power[] = {1,      10,      100,      1000,     10000,
                                          100000, 1000000, 10000000, 100000000};
 constexpr double DIGITS_LIMIT = 1e15; // 10^EXACT_DIGITS
@@ -43,8 +40,7 @@ bool short_decimal(double a, std::uint64_t& m, int& k) {
     const double scaled = a * exact_pow10[k];
     if (scaled >= DIGITS_LIMIT) return false;
     m = static_cast<std::uint64_t>(std::llround(scaled));
-    // Both m and 10^k are exact, so the quotient is the double nearest to the decimal.
-    if (static_cast<double>(m) / exact_pow10[k] != a) return false;
+    if (exact_quotient(m, k) != a) return false;
     // The zeros after the last digit go, by halves of the most there can be (m has at most 15
     // digits).
     for (const int step : {8, 4, 2, 1})
