@@ -2,7 +2,7 @@
 # Batch rate: how many records a second tools/convert-records converts with -j 2, on 1,000 copies
 # of the published volume-2 record tests/data/CE89146.V2 (three channels of 12,000 points) and on
 # 1,000 PEER .AT2 files of 7,999 points each (the size of the database's own, written here), and
-# the same files converted by v2csv alone, two at a time, which is what the tool costs beyond.
+# the same files converted by smconvert alone, two at a time, which is what the tool costs beyond.
 # Prints a Markdown table of the medians of RUNS whole batches.
 #
 # usage: bench/batch_rate.sh    environment: BUILD_DIR (default build-bench), COPIES (1000), RUNS (3)
@@ -16,8 +16,8 @@ runs=${RUNS:-3}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j2 --target cdmg2csv v2csv >/dev/null
-v2csv=$build/v2csv
+cmake --build "$build" -j2 --target cdmg2csv smconvert >/dev/null
+smconvert=$build/smconvert
 tool=$root/tools/convert-records
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/convert-records-batch-XXXXXX")
@@ -59,23 +59,23 @@ seconds() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# v2csv alone on every file of FOLDER with SUFFIX, two at a time.
+# smconvert alone on every file of FOLDER with SUFFIX, two at a time.
 alone() {
-  (cd "$1" && printf '%s\0' *."$2" | xargs -0 -P 2 -n 1 "$v2csv")
+  (cd "$1" && printf '%s\0' *."$2" | xargs -0 -P 2 -n 1 "$smconvert")
 }
 
-# The median seconds of RUNS runs of the tool and of v2csv alone on the files of FOLDER (SUFFIX).
+# The median seconds of RUNS runs of the tool and of smconvert alone on the files of FOLDER (SUFFIX).
 measure() {
   local folder=$1 suffix=$2 tool_times=() alone_times=()
   for ((run = 0; run < runs; run++)); do
-    tool_times+=("$(seconds "$folder" sh "$tool" -j 2 -v "$v2csv" "$folder"/*."$suffix")")
+    tool_times+=("$(seconds "$folder" sh "$tool" -j 2 -v "$smconvert" "$folder"/*."$suffix")")
     alone_times+=("$(seconds "$folder" alone "$folder" "$suffix")")
   done
   tool_median=$(printf '%s\n' "${tool_times[@]}" | median)
   alone_median=$(printf '%s\n' "${alone_times[@]}" | median)
 }
 
-echo "| batch ($copies records, 2 at a time) | convert-records -j 2 (s) | records/s | target | v2csv alone, xargs -P 2 (s) | records/s | tool's cost per record (ms of wall time) |"
+echo "| batch ($copies records, 2 at a time) | convert-records -j 2 (s) | records/s | target | smconvert alone, xargs -P 2 (s) | records/s | tool's cost per record (ms of wall time) |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 # One row of the table: the batch of FOLDER (its files NAME.SUFFIX), described as TEXT, and its
 # target in records a second.

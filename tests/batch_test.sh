@@ -4,7 +4,7 @@
 # where a table, report or picture is due, two records with one table, failures whose line must
 # be their own, and interrupts, hang-ups and TERMs at every stage, after which every table stands
 # with its report and the records not converted are named.
-# Usage: batch_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
+# Usage: batch_test.sh SHELL SCRIPT CONVERTER SMCONVERT REAL_FILE SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 # shellcheck disable=SC2016 # the backticks in names are the names' own
 # shellcheck source-path=SCRIPTDIR
@@ -16,11 +16,11 @@ sample=$6
 newline='
 '
 
-# What v2csv alone gives for a file in a copy of its folder: the table and the error stream.
+# What smconvert alone gives for a file in a copy of its folder: the table and the error stream.
 convert_by_hand() {
     mkdir -p "reference/$(dirname -- "$1")"
     cp -- "$1" "reference/$1"
-    (cd reference && "$v2csv" "$1" 2>"$1.errors")
+    (cd reference && "$smconvert" "$1" 2>"$1.errors")
 }
 
 # Whether the files of the folder given are exactly the names given, one a line (no temporary
@@ -140,18 +140,18 @@ cp "$real" dashes/-real.V2
 make_volume2 dashes/-warned.V2 '360 20' 'Up 24' '90 24'
 mkdir dashes/-components
 cp "$sample"/KPTv-* dashes/-components/
-(cd dashes && "$shell" "$script" -c "$converter" -v "$v2csv" -j 2 -- -real.V2 -warned.V2 -components >../out 2>../err)
+(cd dashes && "$shell" "$script" -c "$converter" -v "$smconvert" -j 2 -- -real.V2 -warned.V2 -components >../out 2>../err)
 status=$?
 [ "$status" -eq 0 ] || fail "paths beginning with - convert: $(cat err)"
 convert_by_hand dashes/-real.V2
 cmp -s dashes/-real.csv reference/dashes/-real.csv || fail 'the table of -real.V2'
 cp dashes/-warned.V2 reference/dashes/
-(cd reference/dashes && "$v2csv" ./-warned.V2 2>-warned.errors)
+(cd reference/dashes && "$smconvert" ./-warned.V2 2>-warned.errors)
 cmp -s dashes/-warned.csv.err reference/dashes/-warned.errors || fail 'the report of -warned.V2 holds its warnings'
 [ "$(cat err)" = "convert-records: ./-warned.V2: $(head -n 1 reference/dashes/-warned.errors) (converted with warnings; report in ./-warned.csv.err)" ] ||
     fail "the line of -warned.V2: $(cat err)"
 [ -s dashes/-components/table.csv ] || fail 'the folder -components converts'
-(cd dashes && "$shell" "$script" -c "$converter" -v "$v2csv" -real.V2 >../out 2>../err)
+(cd dashes && "$shell" "$script" -c "$converter" -v "$smconvert" -real.V2 >../out 2>../err)
 [ $? -eq 2 ] || fail 'status 2 for a path taken for options'
 [ "$(head -n 1 err)" = 'convert-records: unknown option -r; a record whose name begins with "-" goes after "--" or as ./-NAME' ] ||
     fail "the hint for a path taken for options: $(head -n 1 err)"
@@ -172,11 +172,11 @@ cmp -s again-failed/empty.csv.err reference/again-failed/empty.V2.errors || fail
 # A report that cannot be written: the refusal is still this run's (root ignores permissions,
 # so the run drops to "nobody").
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 &&
-    setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$v2csv"; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$smconvert"; then
     chmod 755 again-failed
     chmod 444 again-failed/empty.csv.err
     setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$shell" "$script" -c "$converter" -v "$v2csv" again-failed/empty.V2 >out 2>err
+        "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/empty.V2 >out 2>err
     status=$?
     [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/empty.V2: $(head -n 1 reference/again-failed/empty.V2.errors) (the report again-failed/empty.csv.err could not be written)" ] ||
         fail "a report that cannot be written: $(cat err)"
@@ -191,15 +191,15 @@ cp again-failed/large.V2 reference/again-failed/
     ulimit -f 64 && trap '' XFSZ || exit 1
     convert again-failed/large.V2
     echo $? >status
-    cd reference && "$v2csv" again-failed/large.V2 2>again-failed/large.V2.errors
+    cd reference && "$smconvert" again-failed/large.V2 2>again-failed/large.V2.errors
 )
 [ "$(cat status)" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/large.V2: $(tail -n 1 reference/again-failed/large.V2.errors) (report in again-failed/large.csv.err)" ] ||
     fail "a write failure after warnings: $(cat err)"
 grep -q 'File too large' err || fail "the write failure named: $(cat err)"
 
-# --- Signals: the records are converted by a v2csv that blocks on every file named block*, so
+# --- Signals: the records are converted by a smconvert that blocks on every file named block*, so
 # that the signal lands while one is under way.
-cat >blocking-v2csv <<EOF
+cat >blocking-smconvert <<EOF
 #!/bin/sh
 case "\$*" in
 *block*)
@@ -211,9 +211,9 @@ case "\$*" in
     exit 0
     ;;
 esac
-exec "$v2csv" "\$@"
+exec "$smconvert" "\$@"
 EOF
-chmod +x blocking-v2csv
+chmod +x blocking-smconvert
 mkdir -p signals/tmp
 # Runs the tool in the background on the records given with TMPDIR=signals/tmp, sends SIGNAL once
 # the blocking file has started, and leaves the status in "status".
@@ -222,7 +222,7 @@ interrupt() {
     shift
     rm -f started
     TMPDIR=$work/signals/tmp env ${restore_int:+--default-signal=INT} "$shell" "$script" -c "$converter" \
-        -v "$work/blocking-v2csv" -j 1 "$@" >out 2>err &
+        -v "$work/blocking-smconvert" -j 1 "$@" >out 2>err &
     running=$!
     wait_for started || fail 'the blocking conversion started'
     kill "-$sent" "$running"
@@ -264,7 +264,7 @@ mkdir slow
 printf '#!/bin/sh\ntouch "%s/started"\nsleep 1\nexec "%s" "$@"\n' "$work" "$(command -v mkfifo)" >slow/mkfifo
 chmod +x slow/mkfifo
 rm -f started
-PATH=$work/slow:$PATH TMPDIR=$work/signals/tmp "$shell" "$script" -v "$v2csv" signals/records/last.V2 >out 2>err &
+PATH=$work/slow:$PATH TMPDIR=$work/signals/tmp "$shell" "$script" -v "$smconvert" signals/records/last.V2 >out 2>err &
 running=$!
 wait_for started
 kill -TERM "$running"
@@ -300,7 +300,7 @@ wait "$running"
     fail 'the report of the stopped folder'
 [ -s signals/components/table.csv ] || fail 'the rows written stay'
 
-# Interrupts at any moment of a batch of warned files through the real v2csv: a table never
+# Interrupts at any moment of a batch of warned files through the real smconvert: a table never
 # stands without its whole report.
 mkdir signals/batch
 make_volume2 signals/batch/w.V2 '360 4000' 'Up 4008' '90 4008'
@@ -308,7 +308,7 @@ convert_by_hand signals/batch/w.V2
 for delay in 0.02 0.05 0.1 0.15 0.2 0.3; do
     rm -f signals/batch/w?.*
     for k in 1 2 3 4 5 6; do cp signals/batch/w.V2 "signals/batch/w$k.V2"; done
-    TMPDIR=$work/signals/tmp "$shell" "$script" -v "$v2csv" -j 2 signals/batch/w?.V2 >out 2>err &
+    TMPDIR=$work/signals/tmp "$shell" "$script" -v "$smconvert" -j 2 signals/batch/w?.V2 >out 2>err &
     running=$!
     sleep "$delay"
     kill -TERM "$running" 2>/dev/null

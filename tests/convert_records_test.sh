@@ -2,7 +2,7 @@
 # Converts folders, one of them broken and one with warnings, with tools/convert-records run
 # by the shell given, and checks the tables, the reports beside them, the lines on the error
 # stream, the progress on a terminal and the exit status against the converter run by hand.
-# Usage: convert_records_test.sh SHELL SCRIPT CONVERTER V2CSV SAMPLE_FOLDER
+# Usage: convert_records_test.sh SHELL SCRIPT CONVERTER SMCONVERT SAMPLE_FOLDER
 # shellcheck disable=SC2015 # a check is "condition || fail"
 # shellcheck source-path=SCRIPTDIR
 set -u

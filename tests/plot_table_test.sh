@@ -3,7 +3,7 @@
 # header row and its metadata (panel labels, title, x axis, scales, velocity and displacement
 # panels), for a table of cdmg2csv, and for texts gnuplot could take for code; its refusals; and
 # real pictures where gnuplot is installed.
-# Usage: plot_table_test.sh SHELL SCRIPT CONVERTER V2CSV REAL_FILE SAMPLE_FOLDER
+# Usage: plot_table_test.sh SHELL SCRIPT CONVERTER SMCONVERT REAL_FILE SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 # shellcheck disable=SC2016 # the backticks in texts are the texts' own
 # shellcheck source-path=SCRIPTDIR
@@ -113,7 +113,7 @@ grep -qxF "set multiplot layout 2,1 title '' font \"sans,13\"" gnuplot.in || fai
 plot -l "N,it's" rec.csv rec.png
 [ "$(grep '^set title' gnuplot.in)" = "$(printf "set title 'N'\nset title 'it''s'")" ] || fail 'labels given with -l'
 
-# A table of v2csv without its header row: the names of its columns from its metadata.
+# A table of smconvert without its header row: the names of its columns from its metadata.
 sed 1d rec.csv >plain.csv
 printf '{"station": {"name": "S"}, "channels": [' >plain.json
 head -n 1 rec.csv | tr , '\n' | sed 1d | sed 's/.*/{"column": "&", "points": 4},/' >>plain.json
@@ -177,9 +177,9 @@ cp rec.csv ./-dash.csv
 plot -- -dash.csv -dash.png
 [ $? -eq 0 ] && grep -q "^plot './-dash.csv' skip 1" gnuplot.in && [ -f ./-dash.png ] || fail 'names that begin with -'
 
-# The real record through v2csv: the title from its metadata, the x axis to its last point.
+# The real record through smconvert: the title from its metadata, the x axis to its last point.
 cp "$real" CE89146.V2
-"$v2csv" CE89146.V2 2>/dev/null
+"$smconvert" CE89146.V2 2>/dev/null
 plot CE89146.csv CE89146.png
 grep -e '^set xrange' -e '^set multiplot' -e '^set title' gnuplot.in >panels
 cat >expected <<'EOF'
@@ -191,11 +191,11 @@ set title 'chan2_up_accel_cm_s2'
 EOF
 cmp -s panels expected || fail "the script for the real record: $(cat panels)"
 
-# Real pictures: the table of the sample record and the table of the real record by v2csv.
+# Real pictures: the table of the sample record and the table of the real record by smconvert.
 if command -v gnuplot >/dev/null 2>&1; then
     "$shell" "$plot_table" components/table.csv components/table.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 components/table.png | tail -c 3)" = PNG ] || fail "the picture of the sample record: $(cat err)"
-    "$v2csv" --velocity CE89146.V2 2>/dev/null
+    "$smconvert" --velocity CE89146.V2 2>/dev/null
     "$shell" "$plot_table" --velocity CE89146.csv CE89146.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail "the picture of the real record: $(cat err)"
     # A PNG's size is in its header: 1800 x 900 for two columns of panels, three rows.

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Converts published records with tools/convert-records run by the shell given, and checks each
-# table, metadata file, report, line on the error stream and exit status against v2csv run by
+# table, metadata file, report, line on the error stream and exit status against smconvert run by
 # hand on a copy: the real volume-2 record in tests/data (and the volume-1, PEER and COSMOS
 # records where they are there), small files written here (a record with warnings, refused
-# files, PEER components), folders of one-channel files, and the options passed to v2csv.
-# Usage: published_test.sh SHELL SCRIPT CONVERTER V2CSV DATA_FOLDER SAMPLE_FOLDER
+# files, PEER components), folders of one-channel files, and the options passed to smconvert.
+# Usage: published_test.sh SHELL SCRIPT CONVERTER SMCONVERT DATA_FOLDER SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 # shellcheck source-path=SCRIPTDIR
 set -u
@@ -13,7 +13,7 @@ sample=$6
 # shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
-# v2csv run by hand in the folder "reference" on copies of the files given (paths relative to
+# smconvert run by hand in the folder "reference" on copies of the files given (paths relative to
 # the test's folder), with the options before "--"; its error stream in reference/errors.
 by_hand() {
     options=
@@ -27,7 +27,7 @@ by_hand() {
         cp -- "$copied" "reference/$copied"
     done
     # shellcheck disable=SC2086 # the options are single words
-    (cd reference && "$v2csv" $options "$@" 2>errors)
+    (cd reference && "$smconvert" $options "$@" 2>errors)
 }
 
 # Whether the files made by the tool for a record equal those made by hand: the table and the
@@ -36,18 +36,18 @@ same_as_by_hand() {
     cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
 }
 
-# --- The real volume-2 record: the table and the metadata of v2csv, without a word.
+# --- The real volume-2 record: the table and the metadata of smconvert, without a word.
 mkdir real
 cp "$data/CE89146.V2" real/
 convert real/CE89146.V2
 status=$?
 by_hand -- real/CE89146.V2
 [ "$status" -eq 0 ] && [ ! -s out ] && [ ! -s err ] || fail "the real record converts without a word: $(cat err)"
-same_as_by_hand real/CE89146.csv || fail 'the real record: the table and metadata of v2csv'
+same_as_by_hand real/CE89146.csv || fail 'the real record: the table and metadata of smconvert'
 [ ! -e real/CE89146.csv.err ] || fail 'no report for the real record'
 [ "$(head -n 1 real/CE89146.csv | cut -d, -f1)" = time_s ] || fail 'the table has its header row'
 # The older archives' records, where the data folder has them: a volume-1 file, a PEER file and
-# a COSMOS file, each converted as v2csv converts it.
+# a COSMOS file, each converted as smconvert converts it.
 for file in CE89146.V1 RSN763_LOMAP_GIL067.AT2 us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c; do
     if [ -f "$data/$file" ]; then
         cp "$data/$file" real/
@@ -55,13 +55,13 @@ for file in CE89146.V1 RSN763_LOMAP_GIL067.AT2 us1000hyfh_akbmrp_AKBMR--n.1000hy
         status=$?
         by_hand -- "real/$file"
         [ "$status" -eq 0 ] && [ ! -s err ] || fail "$file converts without a word: $(cat err)"
-        same_as_by_hand "real/${file%.*}.csv" || fail "$file: the table and metadata of v2csv"
+        same_as_by_hand "real/${file%.*}.csv" || fail "$file: the table and metadata of smconvert"
     else
         echo "$file is not in $data: its conversion through the tool is not checked"
     fi
 done
 
-# Small files of the layouts v2csv reads, each as by hand: H1 and H2, the older upper-case text
+# Small files of the layouts smconvert reads, each as by hand: H1 and H2, the older upper-case text
 # with CR LF line ends, a record longer than the 33000 rows of cdmg2csv.
 mkdir layouts
 make_volume2 layouts/horizontals.v2 'H2 17 .010' 'H1 15 .010' 'Up 16 .010'
@@ -70,7 +70,7 @@ make_volume2 layouts/long.V2 '360 33010 .050' 'Up 33003 .050' '90 32999 .050'
 convert -j 2 layouts/horizontals.v2 layouts/older.V2 layouts/long.V2
 for file in horizontals.v2 older.V2 long.V2; do
     by_hand -- "layouts/$file"
-    same_as_by_hand "layouts/${file%.*}.csv" || fail "$file: the table and metadata of v2csv"
+    same_as_by_hand "layouts/${file%.*}.csv" || fail "$file: the table and metadata of smconvert"
 done
 
 # --- Warnings: the report beside the table holds them, and the first is on the error stream.
@@ -112,7 +112,7 @@ convert refused/notes.txt
 [ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: refused/notes.txt: neither a folder nor a published file (.V1, .V2, .AT2, .V1c, .V2c)' ] ||
     fail "a file of another kind: $(cat err)"
 
-# --- The options passed to v2csv, each as v2csv takes it by hand.
+# --- The options passed to smconvert, each as smconvert takes it by hand.
 mkdir options
 make_volume2 options/rec.V2 '360 16' 'Up 16' '90 16'
 for option in --no-header '--units g' '--units m/s2' --velocity --displacement '--velocity --displacement'; do
@@ -122,15 +122,15 @@ for option in --no-header '--units g' '--units m/s2' --velocity --displacement '
     status=$?
     # shellcheck disable=SC2086
     by_hand $option -- options/rec.V2
-    [ "$status" -eq 0 ] && same_as_by_hand options/rec.csv || fail "$option passed to v2csv"
+    [ "$status" -eq 0 ] && same_as_by_hand options/rec.csv || fail "$option passed to smconvert"
 done
 convert --units furlongs options/rec.V2
 [ $? -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: --units wants g, cm/s2 or m/s2, not 'furlongs'" ] ||
-    fail "units v2csv does not know: $(head -n 1 err)"
+    fail "units smconvert does not know: $(head -n 1 err)"
 mkdir options/components
 cp "$sample"/KPTv-* options/components/
 convert --units g options/components
-[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: options/components: a folder of component files: --velocity, --displacement and --units apply to the records v2csv converts' ] ||
+[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: options/components: a folder of component files: --velocity, --displacement and --units apply to the records smconvert converts' ] ||
     fail "a folder of component files with --units: $(cat err)"
 [ ! -e options/components/table.csv ] || fail 'the folder is not converted with --units'
 

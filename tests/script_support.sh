@@ -1,10 +1,10 @@
 # shellcheck shell=sh disable=SC2034 # the variables are the sourcing tests'
 # What the shell tests of the scripts share; sourced with the arguments SHELL SCRIPT CONVERTER
-# V2CSV. Each test runs in its own scratch folder, removed at its end, and counts its failures.
+# SMCONVERT. Each test runs in its own scratch folder, removed at its end, and counts its failures.
 shell=$1
 script=$2
 converter=$3
-v2csv=$4
+smconvert=$4
 plot_table=$(dirname -- "$script")/plot-table
 
 work=${TMPDIR:-/tmp}/$(basename -- "$0" .sh).$$
@@ -20,7 +20,7 @@ fail() {
 
 # Runs the tool with both converters and the arguments given; its output in out and err.
 convert() {
-    "$shell" "$script" -c "$converter" -v "$v2csv" "$@" >out 2>err
+    "$shell" "$script" -c "$converter" -v "$smconvert" "$@" >out 2>err
 }
 
 # A gnuplot in work/bin that keeps the script it is given in work/gnuplot.in.

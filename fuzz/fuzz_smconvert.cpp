@@ -1,0 +1,47 @@
+// Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
+// its content asks for (read_record), and what converts is planned and written as the program
+// writes it, with velocity and displacement where the file has them: the table's text and the
+// metadata, in memory. A refusal is an outcome; anything else that escapes is a finding.
+#include "smconvert/table.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The table's rows: one per point of its longest column, and the header row.
+void check_table(const smconvert::table& t, std::string_view text) {
+    std::size_t lines = 0;
+    for (const char c : text)
+        lines += c == '\n';
+    if (lines != t.rows + 1) std::abort();
+}
+
+void convert(std::vector<smconvert::source_file>& files, const smconvert::table_options& options) {
+    try {
+        const smconvert::record merged = smconvert::combine(files, false);
+        const smconvert::table t = smconvert::plan_table(merged, options);
+        check_table(t, smconvert::table_text(t, true).view());
+        smconvert::short_column_warnings(t);
+        smconvert::metadata_json(files, merged, t);
+    } catch (const smconvert::file_refusal&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<smconvert::source_file> files(1);
+    files[0].name = "fuzz.V2";
+    try {
+        files[0].r = smconvert::read_record(text);
+    } catch (const smconvert::refusal&) {
+        return 0;
+    }
+    convert(files, {});
+    convert(files, {true, true, true, "g"});
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The data fields of a published record, each decoded by the record I/O layer's real field, so
+// that a field reads here as it reads in every other program of the project (run-together fields
+// such as "-99.17011-115.84550" included).
+#include "fields.h"
+
+#include "join.h"
+#include "record.h"
+
+#include "../recio/real_field.h"
+
+#include <cctype>
+#include <string>
+
+namespace smconvert {
+
+namespace {
+
+// The parts of a layout text are small numbers: repeat counts and widths of two digits at most,
+// and at most the 22 fraction digits that the layer's real field divides by exactly.
+constexpr int MAX_PART = 99;
+constexpr int MAX_DECIMALS = MAX_EXACT_POW10;
+
+constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
+constexpr std::string_view CUT = "the file is cut: fetch it again from its archive";
+constexpr std::string_view CUT_OR_DAMAGED =
+    "the file is cut or damaged: fetch it again from its archive";
+
+struct layout_text {
+    std::string_view rest;
+
+    void skip_blanks() {
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+    }
+    bool take(char wanted) {
+        skip_blanks();
+        if (rest.empty() || std::tolower(static_cast<unsigned char>(rest.front())) != wanted)
+            return false;
+        rest.remove_prefix(1);
+        return true;
+    }
+    std::optional<int> number() {
+        skip_blanks();
+        int value = 0;
+        std::size_t digits = 0;
+        while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) {
+            value = value * 10 + (rest[digits] - '0');
+            if (value > MAX_PART) return std::nullopt;
+            ++digits;
+        }
+        if (digits == 0) return std::nullopt;
+        rest.remove_prefix(digits);
+        return value;
+    }
+};
+
+std::string columns_text(std::size_t first, std::size_t width) {
+    return join({"columns ", std::to_string(first + 1), "-", std::to_string(first + width)});
+}
+
+bool is_blank(std::string_view field) {
+    return field.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The general path of the layer's real field, for every field its fast step leaves; a blank
+// field, which the layer reads as zero, is no value here.
+double general_field(std::string_view field, const data_layout& layout, std::size_t line,
+                     std::size_t first) {
+    if (is_blank(field))
+        throw refusal{line, join({"a blank field (", columns_text(first, field.size()),
+                                  ") among the announced values; ", DAMAGED})};
+    const real_field r =
+        real_from_text(field.data(), field.data() + field.size(), layout.width, layout.decimals);
+    if (r.status != REAL_FIELD_READ)
+        throw refusal{line, join({"the field \"", field, "\" (", columns_text(first, field.size()),
+                                  ") is not a number; ", DAMAGED})};
+    return r.value;
+}
+
+void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
+                      std::size_t fields, std::vector<double>& out) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    for (std::size_t i = 0; i < fields; ++i) {
+        const char* field = line.data() + i * width;
+        double value;
+        if (!plain_field_value(field, layout.width, layout.decimals, value))
+            value = general_field({field, width}, layout, number, i * width);
+        out.push_back(value);
+    }
+}
+
+// The columns of the last line's fields that the count leaves unused must be blank: a value
+// there means that the announced count is not the file's. Columns past the layout's fields are
+// no concern of it.
+void check_no_more_values(std::string_view line, std::size_t number, const data_layout& layout,
+                          std::size_t fields, std::size_t count) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    const std::size_t first = fields * width;
+    const std::string_view unused =
+        line.substr(first, static_cast<std::size_t>(layout.per_line) * width - first);
+    const std::size_t value = unused.find_first_not_of(' ');
+    if (value == std::string_view::npos) return;
+    throw refusal{number, join({"a value in column ", std::to_string(first + value + 1),
+                                ", after the last of the ", std::to_string(count),
+                                " announced points; ", DAMAGED})};
+}
+
+void check_line_length(std::string_view line, std::size_t number, const data_layout& layout,
+                       std::size_t fields) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (line.size() < fields * width)
+        throw refusal{number, join({"the line holds ", std::to_string(line.size()),
+                                    " columns, too few for its ", std::to_string(fields),
+                                    " fields of ", std::to_string(width), "; ", CUT_OR_DAMAGED})};
+}
+
+// The next line of the values, of which `left` of `count` are still to come.
+std::string_view next_data_line(line_reader& lines, std::size_t count, std::size_t left) {
+    std::string_view line;
+    bool ended = false;
+    if (!lines.next(line, &ended))
+        throw refusal{lines.number,
+                      join({"the file ends after ", std::to_string(count - left), " of the ",
+                            std::to_string(count), " announced values; ", CUT})};
+    if (!ended)
+        throw refusal{lines.number,
+                      join({"the file ends inside its data, without a line end; ", CUT})};
+    return line;
+}
+
+// The most values that the rest of the file can hold, each taking its full width.
+std::size_t room_for_values(const line_reader& lines, const data_layout& layout) {
+    return (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+}
+
+} // namespace
+
+std::optional<data_layout> parse_data_layout(std::string_view text) {
+    layout_text parts{text};
+    data_layout layout;
+    if (!parts.take('(')) return std::nullopt;
+    const auto per_line = parts.number();
+    if (!per_line || *per_line == 0 || !(parts.take('f') || parts.take('e'))) return std::nullopt;
+    const auto width = parts.number();
+    if (!width || *width == 0 || !parts.take('.')) return std::nullopt;
+    const auto decimals = parts.number();
+    if (!decimals || *decimals > MAX_DECIMALS || !parts.take(')')) return std::nullopt;
+    parts.skip_blanks();
+    if (!parts.rest.empty()) return std::nullopt;
+    layout.per_line = *per_line;
+    layout.width = *width;
+    layout.decimals = *decimals;
+    return layout;
+}
+
+void check_count_fits(const line_reader& lines, const data_layout& layout, std::uint64_t count,
+                      std::size_t announced_at) {
+    if (count > room_for_values(lines, layout))
+        refuse_count_beyond_file(std::to_string(count), announced_at);
+}
+
+void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) {
+    const std::string line = std::to_string(announced_at);
+    throw refusal{announced_at,
+                  join({"the rest of the file is too short for the ", count, " values that line ",
+                        line, " announces; correct the count or take a complete copy"})};
+}
+
+void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                 std::vector<double>& out) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    // Room for the count, but never for more fields than the rest of the file can hold: a
+    // damaged count must not ask for memory the file cannot fill.
+    const std::size_t room = room_for_values(lines, layout);
+    out.reserve(out.size() + (count < room ? count : room));
+    for (std::size_t left = count; left > 0;) {
+        const std::string_view line = next_data_line(lines, count, left);
+        const std::size_t fields = left < per_line ? left : per_line;
+        check_line_length(line, lines.number, layout, fields);
+        read_line_values(line, lines.number, layout, fields, out);
+        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
+        left -= fields;
+    }
+}
+
+void skip_values(line_reader& lines, const data_layout& layout, std::size_t count) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    for (std::size_t left = count; left > 0;) {
+        const std::string_view line = next_data_line(lines, count, left);
+        const std::size_t fields = left < per_line ? left : per_line;
+        check_line_length(line, lines.number, layout, fields);
+        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
+        left -= fields;
+    }
+}
+
+} // namespace smconvert

@@ -1,0 +1,50 @@
+// The data lines of a published record: values in fixed-width fields, as the file's own layout
+// text announces them ("(8f10.6)", "(8f9.6)", "(5E15.7)", "(1E15.6)"), each field read by the
+// record I/O layer's real field.
+#pragma once
+
+#include "lines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace smconvert {
+
+// A layout text of one repeated real field: per_line fields of `width` columns, `decimals`
+// implied fraction digits.
+struct data_layout {
+    int per_line = 0;
+    int width = 0;
+    int decimals = 0;
+};
+
+// "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
+// any other text.
+std::optional<data_layout> parse_data_layout(std::string_view text);
+
+// Refuses, naming line `announced_at`, a count of values that the rest of the file (after the
+// line that `lines` gave last) cannot hold, each value taking its full width: a count read from a
+// damaged header must neither make room for values that are not there nor send the reading
+// through lines that are no values.
+void check_count_fits(const line_reader& lines, const data_layout& layout, std::uint64_t count,
+                      std::size_t announced_at);
+// The same refusal for a count as the file writes it, where it is too large for any number.
+[[noreturn]] void refuse_count_beyond_file(std::string_view count, std::size_t announced_at);
+
+// Appends `count` values to `out`, read from the lines after the one `lines` last gave, as
+// `layout` lays them out: per_line fields a line, the last line holding the rest (its columns
+// after them are not fields). Throws a refusal naming the line for a blank field among the
+// values, a field that is not a number, a line too short to hold its fields, a file that ends
+// before `count` values or ends inside them without a line end.
+void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                 std::vector<double>& out);
+
+// Passes over the lines that `count` values laid out as `layout` take without decoding them:
+// their number, their line ends, their lengths and the unused columns of the last are refused as
+// read_values refuses them, but a field that is no number goes unnoticed.
+void skip_values(line_reader& lines, const data_layout& layout, std::size_t count);
+
+} // namespace smconvert

@@ -1,0 +1,173 @@
+// Every operating-system call of smconvert: the input read whole, the outputs through temporaries,
+// the signals that would end a run in the middle.
+#include "files.h"
+
+#include "join.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace smconvert {
+
+namespace {
+
+// The table, its metadata and the report.
+constexpr std::size_t MAX_OUTPUTS = 3;
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAL_STATUS_BASE = 128;
+constexpr mode_t NEW_FILE_MODE = 0666; // less the umask, as any program creates a file
+constexpr std::size_t READ_BLOCK = 1 << 16;
+
+// The temporaries that exist, for the signal handler: names fixed before the flag is set.
+std::string temporary_names[MAX_OUTPUTS];
+volatile std::sig_atomic_t temporary_exists[MAX_OUTPUTS];
+
+void remove_temporaries() {
+    for (std::size_t i = 0; i < MAX_OUTPUTS; ++i)
+        if (temporary_exists[i]) {
+            ::unlink(temporary_names[i].c_str());
+            temporary_exists[i] = 0;
+        }
+}
+
+extern "C" void end_on_signal(int sig) {
+    for (std::size_t i = 0; i < MAX_OUTPUTS; ++i)
+        if (temporary_exists[i]) ::unlink(temporary_names[i].c_str());
+    ::_exit(SIGNAL_STATUS_BASE + sig);
+}
+
+[[noreturn]] void fail(const std::string& file, std::string doing, int error) {
+    remove_temporaries();
+    throw io_failure{file, std::move(doing), error};
+}
+
+// A name in the output's own folder, so that the rename is one step of that file system; short,
+// so that it fits wherever the output's name fits.
+std::string temporary_name(const std::string& name, std::size_t index) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    return join(
+        {folder, ".smconvert-", std::to_string(::getpid()), "-", std::to_string(index), ".tmp"});
+}
+
+// An existing output that is not a regular file (a device, a folder) is never replaced.
+void check_replaceable(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        fail(name, "is not a regular file; choose another name", 0);
+}
+
+void write_all(int fd, std::string_view text, const std::string& name) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            fail(name, "cannot write it", error);
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void write_temporary(const output& out, std::size_t index) {
+    std::string& temporary = temporary_names[index];
+    temporary = temporary_name(out.name, index);
+    temporary_exists[index] = 1;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by an earlier run of the same process number that was killed outright.
+        ::unlink(temporary.c_str());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
+    }
+    if (fd < 0) {
+        temporary_exists[index] = 0;
+        fail(out.name, "cannot create it", errno);
+    }
+    write_all(fd, out.text, out.name);
+    if (::close(fd) != 0) fail(out.name, "cannot write it", errno);
+}
+
+// The signals wait while the outputs are put in place, so that they land together.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : HANDLED_SIGNALS)
+            sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+};
+
+void put_in_place(const output& out, std::size_t index) {
+    if (out.remove) {
+        if (::unlink(out.name.c_str()) != 0 && errno != ENOENT)
+            fail(out.name, "cannot remove it", errno);
+        return;
+    }
+    if (::rename(temporary_names[index].c_str(), out.name.c_str()) != 0)
+        fail(out.name, "cannot put it in place", errno);
+    temporary_exists[index] = 0;
+}
+
+} // namespace
+
+byte_buffer read_whole_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw io_failure{name, "cannot open it", errno};
+    // Room for the whole file and one byte more, so that the read that finds its end needs no
+    // more room; a file that grows meanwhile is read to its end all the same.
+    struct stat st;
+    const std::size_t size =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    byte_buffer text(size + 1 < READ_BLOCK ? READ_BLOCK : size + 1);
+    for (;;) {
+        const std::size_t room = text.spare() ? text.spare() : READ_BLOCK;
+        char* const p = text.room(room);
+        const ssize_t n = ::read(fd, p, room);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw io_failure{name, "cannot read it", error};
+        }
+        text.commit(p + n);
+    }
+    ::close(fd);
+    return text;
+}
+
+void install_signal_handlers() {
+    for (const int sig : HANDLED_SIGNALS) {
+        struct sigaction action {};
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue; // as nohup and background jobs ask
+        action.sa_handler = end_on_signal;
+        sigemptyset(&action.sa_mask);
+        for (const int other : HANDLED_SIGNALS)
+            sigaddset(&action.sa_mask, other);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void write_outputs(const std::vector<output>& outputs) {
+    for (const output& out : outputs)
+        check_replaceable(out.name);
+    for (std::size_t i = 0; i < outputs.size() && i < MAX_OUTPUTS; ++i)
+        if (!outputs[i].remove) write_temporary(outputs[i], i);
+    const signals_held held;
+    for (std::size_t i = 0; i < outputs.size() && i < MAX_OUTPUTS; ++i)
+        put_in_place(outputs[i], i);
+}
+
+} // namespace smconvert

@@ -1,0 +1,35 @@
+// The lines of a file held in memory, one at a time, counted from 1: a line ends at LF, and a
+// CR directly before the LF is not part of it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace smconvert {
+
+struct line_reader {
+    std::string_view text;
+    std::size_t pos = 0;    // the start of the next line
+    std::size_t number = 0; // of the line last taken
+
+    explicit line_reader(std::string_view t) : text(t) {}
+
+    bool at_end() const { return pos >= text.size(); }
+
+    // The next line, without its line end; false at the end of the text. `ended` tells
+    // whether the line had its LF (the last line of a file may not).
+    bool next(std::string_view& line, bool* ended = nullptr) {
+        if (at_end()) return false;
+        const std::size_t lf = text.find('\n', pos);
+        const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+        line = text.substr(pos, stop - pos);
+        if (!line.empty() && line.back() == '\r' && lf != std::string_view::npos)
+            line.remove_suffix(1);
+        if (ended) *ended = lf != std::string_view::npos;
+        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        ++number;
+        return true;
+    }
+};
+
+} // namespace smconvert

@@ -1,0 +1,203 @@
+// The process entry of smconvert: the command line, then the files read, the table planned and
+// written with its metadata and report, or one line that says why not.
+#include "files.h"
+#include "join.h"
+#include "table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace smconvert;
+
+constexpr int STATUS_REFUSED = 1;
+constexpr int STATUS_USAGE = 2;
+
+const char usage_line[] = "Usage: smconvert [OPTIONS] FILE [FILE...]\n";
+
+const char help[] =
+    "Usage: smconvert [OPTIONS] FILE [FILE...]\n"
+    "Converts a published strong-motion record (CDMG/CSMIP volume 1 or 2, PEER NGA .AT2,\n"
+    "COSMOS .V1c/.V2c; the format is told by the file's content) into one CSV table: a header\n"
+    "row, then the time and every point of every channel. Its metadata goes beside it as JSON.\n"
+    "\n"
+    "  -o TABLE        the table (default: NAME.csv beside FILE, NAME being FILE's name less\n"
+    "                  its last suffix); needed with several FILEs\n"
+    "  --no-header     no header row\n"
+    "  --velocity      each channel's velocity columns too (volume 2; PEER: its .VT2 file)\n"
+    "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
+    "  --units U       accelerations in g, cm/s2 or m/s2 (1 g = 980.665 cm/s2)\n"
+    "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
+    "                  an existing FILE is removed\n"
+    "  --force         several files of different records into one table\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "The metadata is TABLE less its .csv suffix, plus .json. The table and the metadata are\n"
+    "written whole under temporary names and then put in place, so a refusal, a failure or an\n"
+    "interrupt leaves existing ones as they were.\n"
+    "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
+    "error stream, nothing written), 2 wrong usage.\n"
+    "Manual: man smconvert (man -l man/smconvert.1 in the source tree).\n";
+
+struct options {
+    std::vector<std::string> files;
+    std::string table;
+    std::string report;
+    bool force = false;
+    table_options layout;
+    std::string_view answer; // "--help" or "--version", given anywhere before "--"
+};
+
+// A command line that is not one smconvert takes.
+struct usage_error {
+    std::string what;
+};
+
+[[noreturn]] void wrong_usage(std::initializer_list<std::string_view> what) {
+    throw usage_error{join(what)};
+}
+
+// "dir/CE89146.V2" gives "dir/CE89146.csv".
+std::string default_table(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = file.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot > name_start ? dot : file.size();
+    return join({std::string_view(file).substr(0, end), ".csv"});
+}
+
+std::string metadata_name(const std::string& table) {
+    constexpr std::string_view suffix = ".csv";
+    const std::string_view t = table;
+    return join({t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t, ".json"});
+}
+
+int answer(std::string_view option) {
+    std::fputs(option == "--help" ? help : "smconvert " SMCONVERT_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : STATUS_REFUSED;
+}
+
+options parse(int argc, char** argv) {
+    options o;
+    bool table_given = false;
+    bool files_only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) wrong_usage({"the option ", arg, " needs a value"});
+            return argv[++i];
+        };
+        if (files_only || arg == "-" || !arg.starts_with("-")) {
+            o.files.emplace_back(arg);
+        } else if (arg == "--") {
+            files_only = true;
+        } else if (arg == "-o") {
+            if (table_given) wrong_usage({"the option -o is given twice"});
+            o.table = value();
+            table_given = true;
+            if (o.table.empty()) wrong_usage({"the option -o needs a file name"});
+        } else if (arg == "--report") {
+            o.report = value();
+            if (o.report.empty()) wrong_usage({"the option --report needs a file name"});
+        } else if (arg == "--units") {
+            const std::string units = value();
+            if (units != "g" && units != "cm/s2" && units != "m/s2")
+                wrong_usage({"--units takes g, cm/s2 or m/s2, not '", units, "'"});
+            o.layout.acceleration_units = units;
+        } else if (arg == "--no-header") {
+            o.layout.header = false;
+        } else if (arg == "--velocity") {
+            o.layout.velocity = true;
+        } else if (arg == "--displacement") {
+            o.layout.displacement = true;
+        } else if (arg == "--force") {
+            o.force = true;
+        } else if (arg == "--help" || arg == "--version") {
+            o.answer = arg;
+            return o;
+        } else {
+            wrong_usage({"unknown option '", arg, "'"});
+        }
+    }
+    if (o.files.empty()) wrong_usage({"no FILE to convert"});
+    if (o.files.size() > 1 && !table_given)
+        wrong_usage({"several FILEs go into one table, which -o TABLE names"});
+    if (!table_given) o.table = default_table(o.files.front());
+    if (o.report == o.table || o.report == metadata_name(o.table))
+        wrong_usage({"--report names the table or its metadata; give it a name of its own"});
+    return o;
+}
+
+void print_line(std::initializer_list<std::string_view> parts) {
+    const std::string line = join(parts);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string line_text(std::size_t line) {
+    return line == 0 ? std::string() : join({"line ", std::to_string(line), ": "});
+}
+
+// Each file read whole and then by the reader its content asks for; only the data the table
+// takes is read.
+std::vector<source_file> read_files(const options& o) {
+    const wanted_data wanted{o.layout.velocity, o.layout.displacement};
+    std::vector<source_file> files;
+    for (const std::string& name : o.files) {
+        const byte_buffer text = read_whole_file(name);
+        try {
+            files.push_back({name, read_record(text.view(), wanted)});
+        } catch (const refusal& r) {
+            throw file_refusal{name, r};
+        }
+    }
+    return files;
+}
+
+int convert(const options& o) {
+    std::vector<source_file> files = read_files(o);
+    const record merged = combine(files, o.force);
+    const table t = plan_table(merged, o.layout);
+    std::string report;
+    for (const warning& w : short_column_warnings(t))
+        report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
+    const std::string metadata = metadata_json(files, merged, t);
+    const byte_buffer table = table_text(t, o.layout.header);
+    std::vector<output> outputs;
+    outputs.push_back({metadata_name(o.table), metadata});
+    if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
+    outputs.push_back({o.table, table.view()});
+    std::fputs(report.c_str(), stderr);
+    write_outputs(outputs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    try {
+        o = parse(argc, argv);
+    } catch (const usage_error& e) {
+        print_line({"smconvert: ", e.what, "\n", usage_line, "Try 'smconvert --help'.\n"});
+        return STATUS_USAGE;
+    }
+    if (!o.answer.empty()) return answer(o.answer);
+    install_signal_handlers();
+    try {
+        return convert(o);
+    } catch (const file_refusal& f) {
+        print_line({"smconvert: ", f.file, ": ", line_text(f.why.line), f.why.message, "\n"});
+    } catch (const io_failure& f) {
+        print_line({"smconvert: ", f.file, ": ", f.doing, f.error ? ": " : "",
+                    f.error ? std::strerror(f.error) : "", "\n"});
+    } catch (const std::bad_alloc&) {
+        print_line({"smconvert: ", o.table, ": not enough memory for the table\n"});
+    }
+    return STATUS_REFUSED;
+}

@@ -1,0 +1,128 @@
+// The metadata beside the table: the files, the station, the start and one entry per column,
+// each value as the files state it and null where they do not.
+#include "interval.h"
+#include "json.h"
+#include "table.h"
+
+namespace smconvert {
+
+namespace {
+
+constexpr std::string_view QUANTITY_WORDS[] = {"acceleration", "velocity", "displacement"};
+
+void text_or_null(json_writer& json, const std::string& text) {
+    if (text.empty())
+        json.null();
+    else
+        json.string(text);
+}
+
+void file_list(json_writer& json, const std::vector<source_file>& files) {
+    json.key("files");
+    json.begin_array();
+    for (const source_file& f : files) {
+        json.begin_object();
+        json.key("name");
+        json.string(f.name);
+        json.key("format");
+        json.string(f.r.format);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void station(json_writer& json, const record& r) {
+    json.key("station");
+    json.begin_object();
+    json.key("number");
+    text_or_null(json, r.station_number);
+    json.key("name");
+    text_or_null(json, r.station_name);
+    json.key("latitude");
+    json.number(r.latitude);
+    json.key("longitude");
+    json.number(r.longitude);
+    json.end_object();
+}
+
+// The peak as the header states it, in the column's units.
+void peak(json_writer& json, const column& c) {
+    const bool acceleration = c.data->what == quantity::acceleration;
+    std::optional<double> value = c.data->peak_value, time = c.data->peak_time_s;
+    if (!value && acceleration) value = c.ch->peak_value;
+    if (!time && acceleration) time = c.ch->peak_time_s;
+    if (value) value = c.convert(*value);
+    json.key("peak");
+    json.begin_object();
+    json.key("value");
+    json.number(value);
+    json.key("time_s");
+    json.number(time);
+    json.end_object();
+}
+
+void filter_band(json_writer& json, const channel& ch) {
+    json.key("filter_band_hz");
+    if (!ch.filter_low_hz && !ch.filter_high_hz) return json.null();
+    json.begin_array();
+    json.number(ch.filter_low_hz);
+    json.number(ch.filter_high_hz);
+    json.end_array();
+}
+
+void channel_entry(json_writer& json, const column& c) {
+    const channel& ch = *c.ch;
+    json.begin_object();
+    json.key("column");
+    json.string(c.name);
+    json.key("file");
+    json.string(ch.source);
+    json.key("label");
+    text_or_null(json, ch.label);
+    json.key("number");
+    if (ch.number > 0)
+        json.number(static_cast<std::uint64_t>(ch.number));
+    else
+        json.null();
+    json.key("orientation");
+    json.string(ch.orientation);
+    json.key("azimuth_deg");
+    json.number(ch.azimuth_deg);
+    json.key("quantity");
+    json.string(QUANTITY_WORDS[static_cast<std::size_t>(c.data->what)]);
+    json.key("units");
+    json.string(c.units);
+    json.key("interval_s");
+    json.number_text(interval_text(c.data->step));
+    json.key("points");
+    json.number(static_cast<std::uint64_t>(c.data->values.size()));
+    peak(json, c);
+    filter_band(json, ch);
+    json.end_object();
+}
+
+} // namespace
+
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const table& t) {
+    json_writer json;
+    json.begin_object();
+    file_list(json, files);
+    station(json, r);
+    json.key("event");
+    text_or_null(json, r.event);
+    json.key("start_time");
+    text_or_null(json, r.start_time);
+    json.key("interval_s");
+    json.number_text(interval_text(t.step));
+    json.key("rows");
+    json.number(static_cast<std::uint64_t>(t.rows));
+    json.key("channels");
+    json.begin_array();
+    for (const column& c : t.columns)
+        channel_entry(json, c);
+    json.end_array();
+    json.end_object();
+    return json.text();
+}
+
+} // namespace smconvert

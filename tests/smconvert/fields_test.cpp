@@ -1,0 +1,156 @@
+// The data fields of a published record: the layout texts, the values read through the layer's
+// real field, and the damaged data that is refused with the line it lies on.
+#include "../../smconvert/fields.h"
+#include "../../smconvert/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using smconvert::data_layout;
+using smconvert::line_reader;
+using smconvert::parse_data_layout;
+using smconvert::read_values;
+using smconvert::refusal;
+
+struct layout_case {
+    const char* text;
+    int per_line, width, decimals;
+};
+
+void PrintTo(const layout_case& c, std::ostream* os) {
+    *os << c.text;
+}
+
+class LayoutText : public testing::TestWithParam<layout_case> {};
+
+TEST_P(LayoutText, GivesItsParts) {
+    const auto layout = parse_data_layout(GetParam().text);
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_EQ(layout->per_line, GetParam().per_line);
+    EXPECT_EQ(layout->width, GetParam().width);
+    EXPECT_EQ(layout->decimals, GetParam().decimals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Published, LayoutText,
+    testing::Values(layout_case{"(8f10.6)", 8, 10, 6}, layout_case{"(8F9.6)", 8, 9, 6},
+                    layout_case{"(5E15.7)", 5, 15, 7}, layout_case{"(1E15.6)", 1, 15, 6},
+                    layout_case{"(8f10.7)", 8, 10, 7}, layout_case{" ( 8 f10 . 3 ) ", 8, 10, 3}));
+
+TEST(LayoutText, OtherTextsAreNoLayout) {
+    for (const char* text : {"", "8f10.6", "(8f10.6", "(8i10)", "(8f10)", "(0f10.6)", "(8f0.6)",
+                             "(8f10.23)", "(8f100.6)", "(8f10.6) x", "(a80)", "(8f10.6,2x)"})
+        EXPECT_FALSE(parse_data_layout(text).has_value()) << text;
+}
+
+// Reads `count` values from `text`, the line before them taken as the announcement.
+std::vector<double> values_of(const std::string& text, const char* layout, std::size_t count,
+                              std::size_t* next_line = nullptr) {
+    line_reader lines(text);
+    std::string_view announcement;
+    lines.next(announcement);
+    std::vector<double> out;
+    read_values(lines, *parse_data_layout(layout), count, out);
+    if (next_line) *next_line = lines.number + 1;
+    return out;
+}
+
+TEST(DataValues, EachFieldAsTheLayerReadsIt) {
+    // Run-together fields, a blank after the number, digits without a point (six implied).
+    const std::string text = "announcement\r\n"
+                             "  -.000010  -.000009   .000000  77.28034 -99.17011-115.84550"
+                             "     1.5     1234567\r\n"
+                             "  .0000338\r\n";
+    std::size_t next = 0;
+    EXPECT_EQ(values_of(text, "(8f10.6)", 9, &next),
+              (std::vector<double>{-0.000010, -0.000009, 0.0, 77.28034, -99.17011, -115.8455, 1.5,
+                                   1.234567, 0.0000338}));
+    EXPECT_EQ(next, 4u);
+}
+
+TEST(DataValues, ExponentFieldsAndTheLastLinesPadding) {
+    const std::string text = "NPTS=      7, DT=   .0050 SEC,\n"
+                             "  -.8075668E-03  -.8063926E-03  -.8051829E-03  -.8039424E-03"
+                             "   .3284790E-03\n"
+                             "   .3362115E-03  1.0E+02                                        "
+                             "            \n";
+    EXPECT_EQ(values_of(text, "(5E15.7)", 7),
+              (std::vector<double>{-.8075668E-03, -.8063926E-03, -.8051829E-03, -.8039424E-03,
+                                   .3284790E-03, .3362115E-03, 100.0}));
+}
+
+TEST(DataValues, TheUnusedColumnsOfTheLastLineAreNoFields) {
+    const std::string text = "announcement\n   1.000   2.000        \n";
+    EXPECT_EQ(values_of(text, "(3f8.3)", 2), (std::vector<double>{1.0, 2.0}));
+}
+
+TEST(DataValues, ColumnsPastTheLayoutsFieldsAreNoConcernOfIt) {
+    const std::string text = "announcement\n   1.000   2.000SEQ00001\n   3.000        SEQ00002\n";
+    EXPECT_EQ(values_of(text, "(2f8.3)", 3), (std::vector<double>{1.0, 2.0, 3.0}));
+}
+
+TEST(DataValues, NoValuesTakeNoLine) {
+    std::size_t next = 0;
+    EXPECT_TRUE(values_of("announcement\n/& end\n", "(8f10.6)", 0, &next).empty());
+    EXPECT_EQ(next, 2u);
+}
+
+struct damaged_case {
+    const char* name;
+    std::string text;
+    std::size_t count;
+    std::size_t line;
+    std::string message;
+};
+
+void PrintTo(const damaged_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedData : public testing::TestWithParam<damaged_case> {};
+
+TEST_P(DamagedData, IsRefusedWithItsLine) {
+    try {
+        values_of(GetParam().text, "(4f10.6)", GetParam().count);
+        FAIL() << "no refusal";
+    } catch (const refusal& r) {
+        EXPECT_EQ(r.line, GetParam().line);
+        EXPECT_EQ(r.message, GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedData,
+    testing::Values(
+        damaged_case{"BlankField", "a\n  1.000000            3.000000  4.000000\n", 4, 2,
+                     "a blank field (columns 11-20) among the announced values; the file is "
+                     "damaged: fetch it again from its archive"},
+        damaged_case{"NotANumber",
+                     "a\n  1.000000  2.000000  3.000000  4.000000\n  1.0x0000  4.000000\n", 6, 3,
+                     "the field \"  1.0x0000\" (columns 1-10) is not a number; the file is "
+                     "damaged: fetch it again from its archive"},
+        damaged_case{"ShortLine", "a\n  1.000000  2.000000  3.0000\n", 3, 2,
+                     "the line holds 28 columns, too few for its 3 fields of 10; the file is "
+                     "cut or damaged: fetch it again from its archive"},
+        damaged_case{"FileEndsBeforeTheCount", "a\n  1.000000  2.000000  3.000000  4.000000\n", 6,
+                     2,
+                     "the file ends after 4 of the 6 announced values; the file is cut: fetch "
+                     "it again from its archive"},
+        damaged_case{"CutInsideTheLastField",
+                     "a\n  1.000000  2.000000  3.000000  4.000000\n     -.024", 5, 3,
+                     "the file ends inside its data, without a line end; the file is cut: "
+                     "fetch it again from its archive"},
+        damaged_case{"AValueAfterTheAnnouncedCount",
+                     "a\n  1.000000  2.000000  3.000000  4.000000\n  5.000000  6.000000\n", 5, 3,
+                     "a value in column 13, after the last of the 5 announced points; the file "
+                     "is damaged: fetch it again from its archive"},
+        damaged_case{"LastLineWithoutItsLineEnd", "a\n  1.000000  2.000000", 2, 2,
+                     "the file ends inside its data, without a line end; the file is cut: "
+                     "fetch it again from its archive"}),
+    [](const testing::TestParamInfo<damaged_case>& info) { return info.param.name; });
+
+} // namespace
