@@ -6,7 +6,10 @@
 // in this process: the reader, the table's text and the metadata.
 //
 // usage: build/bench/smconvert_bench [--benchmark_min_time=...]
-#include "smconvert/table.h"
+#include "smconvert/formats.h"
+#include "smconvert/outputs/csv.h"
+#include "smconvert/outputs/metadata.h"
+#include "smconvert/plan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,22 +103,22 @@ BENCHMARK(ReadRecord)->Unit(benchmark::kMillisecond);
 struct planned {
     std::vector<smconvert::source_file> files;
     smconvert::record merged;
-    smconvert::table t;
+    smconvert::plan t;
 
     planned() {
         files.push_back({record_name, smconvert::read_record(
                                           read_file(fs::path(SMCONVERT_DATA) / record_name))});
         merged = smconvert::combine(files, false);
-        t = smconvert::plan_table(merged, {});
+        t = smconvert::plan_columns(merged, {});
     }
 };
 
-void TableText(benchmark::State& state) {
+void CsvText(benchmark::State& state) {
     const planned p;
     for (auto _ : state)
-        benchmark::DoNotOptimize(smconvert::table_text(p.t, true));
+        benchmark::DoNotOptimize(smconvert::csv_text(p.t, true));
 }
-BENCHMARK(TableText)->Unit(benchmark::kMillisecond);
+BENCHMARK(CsvText)->Unit(benchmark::kMillisecond);
 
 void Metadata(benchmark::State& state) {
     const planned p;

@@ -1,8 +1,11 @@
 // Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
-// its content asks for (read_record), and what converts is planned and written as the program
+// of its format (read_record), and what converts is planned and written as the program
 // writes it, with velocity and displacement where the file has them: the table's text and the
 // metadata, in memory. A refusal is an outcome; anything else that escapes is a finding.
-#include "smconvert/table.h"
+#include "smconvert/formats.h"
+#include "smconvert/outputs/csv.h"
+#include "smconvert/outputs/metadata.h"
+#include "smconvert/plan.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,18 +15,19 @@
 namespace {
 
 // The table's rows: one per point of its longest column, and the header row.
-void check_table(const smconvert::table& t, std::string_view text) {
+void check_table(const smconvert::plan& t, std::string_view text) {
     std::size_t lines = 0;
     for (const char c : text)
         lines += c == '\n';
     if (lines != t.rows + 1) std::abort();
 }
 
-void convert(std::vector<smconvert::source_file>& files, const smconvert::table_options& options) {
+// The files by value: combining them moves their channels into the record.
+void convert(std::vector<smconvert::source_file> files, const smconvert::plan_options& options) {
     try {
         const smconvert::record merged = smconvert::combine(files, false);
-        const smconvert::table t = smconvert::plan_table(merged, options);
-        check_table(t, smconvert::table_text(t, true).view());
+        const smconvert::plan t = smconvert::plan_columns(merged, options);
+        check_table(t, smconvert::csv_text(t, true).view());
         smconvert::short_column_warnings(t);
         smconvert::metadata_json(files, merged, t);
     } catch (const smconvert::file_refusal&) {
@@ -42,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     convert(files, {});
-    convert(files, {true, true, true, "g"});
+    convert(files, {true, true, "g"});
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,28 +16,32 @@ namespace smconvert {
 
 namespace {
 
-// The table, its metadata and the report.
-constexpr std::size_t MAX_OUTPUTS = 3;
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SIGNAL_STATUS_BASE = 128;
 constexpr mode_t NEW_FILE_MODE = 0666; // less the umask, as any program creates a file
 constexpr std::size_t READ_BLOCK = 1 << 16;
 
-// The temporaries that exist, for the signal handler: names fixed before the flag is set.
-std::string temporary_names[MAX_OUTPUTS];
-volatile std::sig_atomic_t temporary_exists[MAX_OUTPUTS];
+// The temporaries of the outputs, for the signal handler: made, with their names, before any
+// exists, and each name fixed before its flag is set.
+struct temporary {
+    std::string name;
+    volatile std::sig_atomic_t exists = 0;
+};
+std::unique_ptr<temporary[]> slots;
+temporary* volatile temporaries = nullptr;
+volatile std::sig_atomic_t temporary_count = 0;
 
 void remove_temporaries() {
-    for (std::size_t i = 0; i < MAX_OUTPUTS; ++i)
-        if (temporary_exists[i]) {
-            ::unlink(temporary_names[i].c_str());
-            temporary_exists[i] = 0;
+    for (std::sig_atomic_t i = 0; i < temporary_count; ++i)
+        if (temporaries[i].exists) {
+            ::unlink(temporaries[i].name.c_str());
+            temporaries[i].exists = 0;
         }
 }
 
 extern "C" void end_on_signal(int sig) {
-    for (std::size_t i = 0; i < MAX_OUTPUTS; ++i)
-        if (temporary_exists[i]) ::unlink(temporary_names[i].c_str());
+    for (std::sig_atomic_t i = 0; i < temporary_count; ++i)
+        if (temporaries[i].exists) ::unlink(temporaries[i].name.c_str());
     ::_exit(SIGNAL_STATUS_BASE + sig);
 }
 
@@ -75,9 +80,9 @@ void write_all(int fd, std::string_view text, const std::string& name) {
 }
 
 void write_temporary(const output& out, std::size_t index) {
-    std::string& temporary = temporary_names[index];
+    std::string& temporary = temporaries[index].name;
     temporary = temporary_name(out.name, index);
-    temporary_exists[index] = 1;
+    temporaries[index].exists = 1;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
     if (fd < 0 && errno == EEXIST) {
         // Left by an earlier run of the same process number that was killed outright.
@@ -85,7 +90,7 @@ void write_temporary(const output& out, std::size_t index) {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
     }
     if (fd < 0) {
-        temporary_exists[index] = 0;
+        temporaries[index].exists = 0;
         fail(out.name, "cannot create it", errno);
     }
     write_all(fd, out.text, out.name);
@@ -113,9 +118,9 @@ void put_in_place(const output& out, std::size_t index) {
             fail(out.name, "cannot remove it", errno);
         return;
     }
-    if (::rename(temporary_names[index].c_str(), out.name.c_str()) != 0)
+    if (::rename(temporaries[index].name.c_str(), out.name.c_str()) != 0)
         fail(out.name, "cannot put it in place", errno);
-    temporary_exists[index] = 0;
+    temporaries[index].exists = 0;
 }
 
 } // namespace
@@ -146,6 +151,26 @@ byte_buffer read_whole_file(const std::string& name) {
     return text;
 }
 
+byte_buffer read_file_head(const std::string& name, std::size_t limit) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw io_failure{name, "cannot open it", errno};
+    byte_buffer head(limit);
+    while (head.spare() > 0) {
+        char* const p = head.room(head.spare());
+        const ssize_t n = ::read(fd, p, head.spare());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw io_failure{name, "cannot read it", error};
+        }
+        head.commit(p + n);
+    }
+    ::close(fd);
+    return head;
+}
+
 void install_signal_handlers() {
     for (const int sig : HANDLED_SIGNALS) {
         struct sigaction action {};
@@ -163,10 +188,15 @@ void install_signal_handlers() {
 void write_outputs(const std::vector<output>& outputs) {
     for (const output& out : outputs)
         check_replaceable(out.name);
-    for (std::size_t i = 0; i < outputs.size() && i < MAX_OUTPUTS; ++i)
+    // One slot an output, all made before the handler can look at them.
+    temporary_count = 0;
+    slots = std::make_unique<temporary[]>(outputs.size());
+    temporaries = slots.get();
+    temporary_count = static_cast<std::sig_atomic_t>(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!outputs[i].remove) write_temporary(outputs[i], i);
     const signals_held held;
-    for (std::size_t i = 0; i < outputs.size() && i < MAX_OUTPUTS; ++i)
+    for (std::size_t i = 0; i < outputs.size(); ++i)
         put_in_place(outputs[i], i);
 }
 

@@ -20,6 +20,8 @@ struct io_failure {
 };
 
 byte_buffer read_whole_file(const std::string& name);
+// At most the first `limit` bytes of the file, however large it is (a device too).
+byte_buffer read_file_head(const std::string& name, std::size_t limit);
 
 // One output and its contents; `remove` asks instead that an existing file of that name goes.
 struct output {

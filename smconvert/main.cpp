@@ -1,8 +1,13 @@
-// The process entry of smconvert: the command line, then the files read, the table planned and
-// written with its metadata and report, or one line that says why not.
+// The process entry of smconvert: the command line, then the stages of a run: each file read by
+// the reader of its format, the files combined into one record, its columns planned, and each
+// output written from the record and the plan; or one line that says why not.
 #include "files.h"
+#include "formats.h"
 #include "join.h"
-#include "table.h"
+#include "outputs/csv.h"
+#include "outputs/metadata.h"
+#include "plan.h"
+#include "scan/time.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +40,10 @@ const char help[] =
     "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
     "                  an existing FILE is removed\n"
     "  --force         several files of different records into one table\n"
+    "  --identify      convert nothing: print each FILE's name, a tab and its format (or\n"
+    "                  unknown, or unreadable: and why); status 1 if any is not known\n"
+    "  --record-key    convert nothing: print each FILE's name, a tab, its number of\n"
+    "                  channels, a tab and a key that the files of one record share\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -50,8 +59,10 @@ struct options {
     std::string table;
     std::string report;
     bool force = false;
-    table_options layout;
+    bool header = true;
+    plan_options layout;
     std::string_view answer; // "--help" or "--version", given anywhere before "--"
+    std::string_view query;  // "--identify" or "--record-key": a question about each file
 };
 
 // A command line that is not one smconvert takes.
@@ -111,13 +122,15 @@ options parse(int argc, char** argv) {
                 wrong_usage({"--units takes g, cm/s2 or m/s2, not '", units, "'"});
             o.layout.acceleration_units = units;
         } else if (arg == "--no-header") {
-            o.layout.header = false;
+            o.header = false;
         } else if (arg == "--velocity") {
             o.layout.velocity = true;
         } else if (arg == "--displacement") {
             o.layout.displacement = true;
         } else if (arg == "--force") {
             o.force = true;
+        } else if (arg == "--identify" || arg == "--record-key") {
+            o.query = arg;
         } else if (arg == "--help" || arg == "--version") {
             o.answer = arg;
             return o;
@@ -126,6 +139,7 @@ options parse(int argc, char** argv) {
         }
     }
     if (o.files.empty()) wrong_usage({"no FILE to convert"});
+    if (!o.query.empty()) return o;
     if (o.files.size() > 1 && !table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
     if (!table_given) o.table = default_table(o.files.front());
@@ -143,10 +157,82 @@ std::string line_text(std::size_t line) {
     return line == 0 ? std::string() : join({"line ", std::to_string(line), ": "});
 }
 
-// Each file read whole and then by the reader its content asks for; only the data the table
-// takes is read.
+// A name on one line of an answer: a tab, a line feed and a backslash written as \t, \n, \\.
+std::string escaped_name(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string failure_text(const io_failure& f) {
+    return join({f.doing, f.error ? ": " : "", f.error ? std::strerror(f.error) : ""});
+}
+
+// Each FILE's format, by the same predicates that choose its reader.
+std::string identity_of(const std::string& name, bool& known) {
+    try {
+        const byte_buffer head = read_file_head(name, HEAD_BYTES);
+        const format* f = format_of(head.view());
+        known = f != nullptr;
+        return f ? std::string(f->name) : "unknown";
+    } catch (const io_failure& f) {
+        known = false;
+        return join({"unreadable: ", failure_text(f)});
+    }
+}
+
+// What the files of one record share: the station and the start, where the file states them.
+std::string record_key(const record& r) {
+    const std::string& station = !r.station_code.empty()     ? r.station_code
+                                 : !r.station_number.empty() ? r.station_number
+                                                             : r.station_name;
+    const std::string start = r.start_utc ? iso8601(*r.start_utc) : r.start_time;
+    return escaped_name(join({r.network, ".", station, " ", start}));
+}
+
+std::string record_key_of(const std::string& name, bool& known) {
+    known = false;
+    try {
+        const byte_buffer text = read_whole_file(name);
+        if (!format_of(head_of(text.view()))) return "unknown";
+        const record r = read_record(text.view(), {false, false});
+        known = true;
+        return join({std::to_string(r.channels.size()), "\t", record_key(r)});
+    } catch (const io_failure& f) {
+        return join({"unreadable: ", failure_text(f)});
+    } catch (const refusal& r) {
+        return join({"refused: ", line_text(r.line), r.message});
+    }
+}
+
+int answer_query(const options& o) {
+    bool all_known = true;
+    std::string out;
+    for (const std::string& name : o.files) {
+        bool known = false;
+        const std::string answer =
+            o.query == "--identify" ? identity_of(name, known) : record_key_of(name, known);
+        all_known = all_known && known;
+        out += join({escaped_name(name), "\t", answer, "\n"});
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return STATUS_REFUSED;
+    return all_known ? 0 : STATUS_REFUSED;
+}
+
+// Each file read whole and then by the reader of its format; only the data the table takes is
+// read.
 std::vector<source_file> read_files(const options& o) {
-    const wanted_data wanted{o.layout.velocity, o.layout.displacement};
+    const read_options wanted{o.layout.velocity, o.layout.displacement};
     std::vector<source_file> files;
     for (const std::string& name : o.files) {
         const byte_buffer text = read_whole_file(name);
@@ -162,12 +248,12 @@ std::vector<source_file> read_files(const options& o) {
 int convert(const options& o) {
     std::vector<source_file> files = read_files(o);
     const record merged = combine(files, o.force);
-    const table t = plan_table(merged, o.layout);
+    const plan p = plan_columns(merged, o.layout);
     std::string report;
-    for (const warning& w : short_column_warnings(t))
+    for (const warning& w : short_column_warnings(p))
         report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
-    const std::string metadata = metadata_json(files, merged, t);
-    const byte_buffer table = table_text(t, o.layout.header);
+    const std::string metadata = metadata_json(files, merged, p);
+    const byte_buffer table = csv_text(p, o.header);
     std::vector<output> outputs;
     outputs.push_back({metadata_name(o.table), metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
@@ -188,14 +274,14 @@ int main(int argc, char** argv) {
         return STATUS_USAGE;
     }
     if (!o.answer.empty()) return answer(o.answer);
+    if (!o.query.empty()) return answer_query(o);
     install_signal_handlers();
     try {
         return convert(o);
     } catch (const file_refusal& f) {
         print_line({"smconvert: ", f.file, ": ", line_text(f.why.line), f.why.message, "\n"});
     } catch (const io_failure& f) {
-        print_line({"smconvert: ", f.file, ": ", f.doing, f.error ? ": " : "",
-                    f.error ? std::strerror(f.error) : "", "\n"});
+        print_line({"smconvert: ", f.file, ": ", failure_text(f), "\n"});
     } catch (const std::bad_alloc&) {
         print_line({"smconvert: ", o.table, ": not enough memory for the table\n"});
     }

@@ -1,7 +1,8 @@
-// A published record as every reader hands it to the table: its channels, each with the
-// series the file holds, and what the file states about the station and the start. Each reader
-// (one file per format) turns a file's bytes into a `record` or refuses it with a `refusal`; the
-// table and the metadata are written from a `record` alone, whatever format it came from.
+// A published record as every reader hands it on: its channels, each with the series the file
+// holds, and what the file states about the station, the event, the instruments and the start.
+// Each reader (one file a format, under formats/) turns a file's bytes into a `record` or
+// refuses it with a `refusal`; every output is written from a `record` and the plan of its
+// columns alone, whatever format it came from.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,14 @@ struct interval {
     int decimals = 0;
 };
 
+// An instant in UTC to the fraction of a second the file states, kept exact: `fraction` is
+// the digits after the point, `fraction_digits` of them ("45.0" is 45, 0 and 1).
+struct instant {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::uint64_t fraction = 0;
+    int fraction_digits = 0;
+};
+
 // One quantity of one channel: the values in the file's order, and where they start.
 struct series {
     quantity what = quantity::acceleration;
@@ -33,24 +42,47 @@ struct series {
     std::optional<double> peak_value, peak_time_s; // as the header states them
 };
 
+// The sensor as the file states it.
+struct instrument {
+    std::optional<double> period_s, damping, sensitivity;
+    std::string sensitivity_units; // as the file writes them: "v/g"
+};
+
 struct channel {
     int number = 0;                    // the channel's number in the file; 0 where it states none
     std::string label;                 // as the file writes it: "Chan  1: 360 Deg", "ChanBNZ"
     std::string orientation;           // a plain token: "360deg", "up", "down", "h1", "unknown"
     std::optional<double> azimuth_deg; // a horizontal whose azimuth is stated
     bool vertical = false;
+    std::string location, channel_code; // the SEED codes, where the file names them
+    instrument sensor;
     std::vector<series> data; // the acceleration first, then what else the file holds
-    std::optional<double> peak_value, peak_time_s; // as the header states them
     std::optional<double> filter_low_hz, filter_high_hz;
     std::string source; // the file it came from (for a table of several files)
 };
 
+// The channel's series of the quantity; null where it holds none.
+inline const series* series_of(const channel& ch, quantity q) {
+    for (const series& s : ch.data)
+        if (s.what == q) return &s;
+    return nullptr;
+}
+
+// The earthquake, where the file states it.
+struct event_facts {
+    std::optional<instant> origin_utc;
+    std::optional<double> latitude, longitude, depth_km, magnitude;
+};
+
 struct record {
-    std::string format; // "CDMG volume 2", "CDMG volume 1", "PEER NGA", "COSMOS v01.20"
+    std::string format; // the format's name in the table of formats: "CDMG volume 2"
     std::string station_number, station_name; // empty where not stated
-    std::optional<double> latitude, longitude;
-    std::string start_time; // as the file writes it; empty where not stated
-    std::string event;      // as the file writes it; empty where not stated
+    std::string network, station_code;        // the SEED codes, where the file names them
+    std::optional<double> latitude, longitude, elevation_m;
+    std::string start_time;           // as the file writes it; empty where not stated
+    std::optional<instant> start_utc; // the same, parsed, with the file's zone converted
+    std::string event;                // as the file writes it; empty where not stated
+    event_facts quake;
     std::vector<channel> channels;
 };
 
@@ -61,29 +93,12 @@ struct refusal {
     std::string message;
 };
 
-// The quantities a table takes from a file. A reader may pass over the data of the others
-// without reading them (a CDMG volume-2 file holds velocity and displacement beside each
+// What a run asks of the readers. A reader may pass over the data of the quantities not asked
+// for without reading them (a CDMG volume-2 file holds velocity and displacement beside each
 // acceleration); those series are then not in its record.
-struct wanted_data {
+struct read_options {
     bool velocity = true;
     bool displacement = true;
 };
-
-// The readers: the bytes of one whole file to its record, or a thrown `refusal`.
-record read_cdmg(std::string_view text); // CDMG/CSMIP volume 1 and volume 2, every layout
-record read_cdmg(std::string_view text, const wanted_data& wanted);
-record read_peer(std::string_view text);   // PEER NGA .AT2 (and .VT2, .DT2)
-record read_cosmos(std::string_view text); // COSMOS v01.20 .V1c/.V2c, one or more channels
-
-// Whether a file's first line is the title of a PEER record, the NGA database's or the older
-// one's: the line that read_peer takes.
-bool is_peer_title(std::string_view first_line);
-// Whether a line starts a COSMOS data set, of any version: read_cosmos names a version it does
-// not read.
-bool starts_cosmos_data_set(std::string_view line);
-
-// The reader the bytes ask for, by content, not by name; a refusal when none takes them.
-record read_record(std::string_view text);
-record read_record(std::string_view text, const wanted_data& wanted);
 
 } // namespace smconvert

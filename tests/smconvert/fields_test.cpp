@@ -1,7 +1,7 @@
 // The data fields of a published record: the layout texts, the values read through the layer's
 // real field, and the damaged data that is refused with the line it lies on.
-#include "../../smconvert/fields.h"
 #include "../../smconvert/record.h"
+#include "../../smconvert/scan/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The metadata beside the table, read back by a JSON parser: the schema the README documents,
 // with the values CE89146's headers state, and valid JSON whatever bytes a name holds.
-#include "../../smconvert/json.h"
+#include "../../smconvert/outputs/json.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

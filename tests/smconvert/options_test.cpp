@@ -310,10 +310,9 @@ TEST_F(SeveralFiles, OfDifferentStartTimesAreRefusedUnlessForced) {
     dir.write("LATER.V2", later);
     const outcome run = run_smconvert(dir, {"-o", "both.csv", "A.V2", "LATER.V2"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "smconvert: LATER.V2: the file is of another record than A.V2 (start time "
-                       "\"2/13/12, 21:16:45.0 UTC (GPS)\", not \"2/13/12, 21:06:45.0 UTC (GPS)\"); "
-                       "convert the files into separate tables, or give --force to put them "
-                       "into one\n");
+    EXPECT_EQ(run.err, "smconvert: LATER.V2: the file is of another record than A.V2 (start "
+                       "2012-02-13T21:16:45.0Z, not 2012-02-13T21:06:45.0Z); convert the files "
+                       "into separate tables, or give --force to put them into one\n");
     EXPECT_EQ(run_smconvert(dir, {"--force", "-o", "both.csv", "A.V2", "LATER.V2"}).status, 0);
 }
 

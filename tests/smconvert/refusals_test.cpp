@@ -103,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
             "NotALayoutItReads",
             "Station list\n1 2 3\n",
             {},
-            "smconvert: REC.V2: line 1: the file is not a CDMG volume-1 or volume-2 file, a "
-            "PEER NGA record or a COSMOS file (its first line says none of them); "
-            "convert one of these\n"},
+            "smconvert: REC.V2: the file is none of the formats this program reads (CDMG volume "
+            "2, CDMG volume 1, PEER NGA or COSMOS v01.20); convert a file of one of them\n"},
         refusal_case{"EmptyFile",
                      "",
                      {},

@@ -57,8 +57,12 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+std::string test_data_path(const std::string& name) {
+    return join({SMCONVERT_TEST_DATA, "/", name});
+}
+
 std::string test_data(const std::string& name) {
-    return read_file(join({SMCONVERT_TEST_DATA, "/", name}));
+    return read_file(test_data_path(name));
 }
 
 bool strace_works() {

@@ -45,7 +45,8 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
                       const run_options& options = {});
 
 std::string read_file(const std::string& path);
-// A file of tests/data.
+// A file of tests/data: its path, and its bytes.
+std::string test_data_path(const std::string& name);
 std::string test_data(const std::string& name);
 bool strace_works();
 

@@ -1,8 +1,8 @@
 // The value text of the table agrees with the C++ library's shortest conversion in fixed
 // notation (std::to_chars), which stays its definition: for the values the fast step takes (short
 // decimals) and for those it leaves to the library.
-#include "../../smconvert/record.h"
-#include "../../smconvert/value_text.h"
+#include "../../smconvert/formats.h"
+#include "../../smconvert/outputs/value_text.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -47,4 +47,9 @@ void read_values(line_reader& lines, const data_layout& layout, std::size_t coun
 // read_values refuses them, but a field that is no number goes unnoticed.
 void skip_values(line_reader& lines, const data_layout& layout, std::size_t count);
 
+// Appends the `count` values that line `announced_at` announces, as read_values does, but
+// refuses first a count that the rest of the file cannot hold (check_count_fits).
+void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                           std::size_t announced_at, std::vector<double>& out);
+
 } // namespace smconvert

@@ -1,11 +1,12 @@
 // PEER ground-motion database records (.AT2, and the .VT2 and .DT2 beside it): one channel,
 // four header lines, then the values five to a line in fields of 15 columns.
-#include "fields.h"
-#include "lines.h"
-#include "reader_text.h"
-#include "record.h"
+#include "../formats.h"
+#include "../scan/decimal.h"
+#include "../scan/fields.h"
+#include "../scan/orientation.h"
+#include "../scan/text.h"
+#include "../scan/units.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,19 +25,15 @@ struct event_line {
 };
 
 struct series_kind {
-    std::string_view heading; // the first word of the third line
-    std::string_view units;   // after "IN UNITS OF"
     quantity what;
-    std::string_view token;
+    std::string_view units;
 };
 
-// The older files write "TIME HISTORY" and "CM/SEC" where the NGA files write "TIME SERIES" and
-// "CM/S"; the words after "IN UNITS OF" are matched whole.
-constexpr series_kind series_kinds[] = {
-    {"ACCELERATION", "G", quantity::acceleration, "g"},
-    {"VELOCITY", "CM/S", quantity::velocity, "cm/s"},
-    {"VELOCITY", "CM/SEC", quantity::velocity, "cm/s"},
-    {"DISPLACEMENT", "CM", quantity::displacement, "cm"},
+// The first word of the third line names the quantity.
+constexpr std::pair<std::string_view, quantity> headings[] = {
+    {"ACCELERATION", quantity::acceleration},
+    {"VELOCITY", quantity::velocity},
+    {"DISPLACEMENT", quantity::displacement},
 };
 
 struct count_and_interval {
@@ -44,12 +41,11 @@ struct count_and_interval {
     interval step;
 };
 
-std::string_view header_line(line_reader& lines, const char* what) {
-    std::string_view line;
-    if (!lines.next(line))
-        throw refusal{lines.number + 1, std::string("the file ends before ") + what +
-                                            "; take a complete copy of the record"};
-    return line;
+// NGA files write "PEER NGA STRONG MOTION DATABASE RECORD", the older ones "PEER STRONG MOTION
+// DATABASE RECORD. PROCESSING BY PACIFIC ENGINEERING."
+bool is_peer_title(std::string_view first_line) {
+    return first_line.starts_with("PEER ") &&
+           first_line.find("STRONG MOTION DATABASE RECORD") != std::string_view::npos;
 }
 
 void check_title(std::string_view line) {
@@ -74,39 +70,19 @@ event_line parse_event_line(std::string_view line) {
             trim(line.substr(last + 1))};
 }
 
-// Whether `word` is `upper` in any letter case.
-bool same_word(std::string_view word, std::string_view upper) {
-    if (word.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
-    return true;
-}
-
-// An azimuth of 0 to 360 degrees is written as a number, a vertical as UP or DWN; the column
-// keeps the file's word for anything else and says its orientation is unknown.
-void set_orientation(channel& c, std::string_view component) {
-    text_scan scan{component};
-    if (const auto degrees = scan.whole_number(); degrees && scan.rest.empty() && *degrees <= 360) {
-        c.azimuth_deg = static_cast<double>(*degrees);
-        c.orientation = std::to_string(*degrees) + "deg";
-    } else if (same_word(component, "UP")) {
-        c.orientation = "up";
-        c.vertical = true;
-    } else if (same_word(component, "DWN") || same_word(component, "DOWN")) {
-        c.orientation = "down";
-        c.vertical = true;
-    } else {
-        c.orientation = "unknown";
-    }
-}
-
-const series_kind& parse_series_line(std::string_view line) {
+// "ACCELERATION TIME SERIES IN UNITS OF G"; the older files write "TIME HISTORY" and "CM/SEC"
+// where the NGA files write "TIME SERIES" and "CM/S".
+series_kind parse_series_line(std::string_view line) {
     const std::string_view heading = text_scan{line}.word();
     const std::size_t units_at = line.find("IN UNITS OF ");
-    const std::string_view units =
-        units_at == std::string_view::npos ? "" : trim(line.substr(units_at + 12));
-    for (const series_kind& kind : series_kinds)
-        if (heading == kind.heading && units == kind.units) return kind;
+    const auto units = units_at == std::string_view::npos
+                           ? std::nullopt
+                           : units_of_words(line.substr(units_at + 12));
+    // The database writes its accelerations in g.
+    for (const auto& [word, what] : headings)
+        if (heading == word && units && units_fit(what, *units) &&
+            (what != quantity::acceleration || *units == "g"))
+            return {what, *units};
     throw refusal{3, "\"" + std::string(trim(line)) +
                          "\" is not a series this program reads; the third line says "
                          "ACCELERATION ... IN UNITS OF G, VELOCITY ... IN UNITS OF CM/S or "
@@ -141,37 +117,28 @@ void check_nothing_after_values(line_reader& lines, std::size_t count) {
                                     "the text"};
 }
 
-} // namespace
-
-// NGA files write "PEER NGA STRONG MOTION DATABASE RECORD", the older ones "PEER STRONG MOTION
-// DATABASE RECORD. PROCESSING BY PACIFIC ENGINEERING."
-bool is_peer_title(std::string_view first_line) {
-    return first_line.starts_with("PEER ") &&
-           first_line.find("STRONG MOTION DATABASE RECORD") != std::string_view::npos;
-}
-
-record read_peer(std::string_view text) {
+record read_peer(std::string_view text, const read_options&) {
     line_reader lines(text);
-    check_title(header_line(lines, "its first header line"));
-    const event_line about = parse_event_line(header_line(lines, "its second header line"));
-    const series_kind& kind = parse_series_line(header_line(lines, "its third header line"));
+    check_title(required_line(lines, "its first header line"));
+    const event_line about = parse_event_line(required_line(lines, "its second header line"));
+    const series_kind kind = parse_series_line(required_line(lines, "its third header line"));
     const std::optional<count_and_interval> counted =
-        parse_count_line(header_line(lines, "its fourth header line (NPTS, DT)"));
+        parse_count_line(required_line(lines, "its fourth header line (NPTS, DT)"));
     if (!counted)
         throw refusal{last_header_line,
                       "no count of values and interval here (\"NPTS=   7999, DT=   .0050 SEC,\" "
                       "or \"   7999   .0050    NPTS, DT\"); mend the fourth line"};
 
     record r;
-    r.format = "PEER NGA";
+    r.format = peer_nga.name;
     r.event = about.event;
     r.station_name = about.station;
     channel& c = r.channels.emplace_back();
     c.label = about.component;
-    set_orientation(c, about.component);
+    set_orientation_from_words(c, about.component);
     series& s = c.data.emplace_back();
     s.what = kind.what;
-    s.units = kind.token;
+    s.units = kind.units;
     s.step = counted->step;
     s.first_line = last_header_line;
 
@@ -180,5 +147,13 @@ record read_peer(std::string_view text) {
     check_nothing_after_values(lines, counted->count);
     return r;
 }
+
+bool claims_peer(std::string_view head) {
+    return is_peer_title(head.substr(0, head.find('\n')));
+}
+
+} // namespace
+
+const format peer_nga{"PEER NGA", claims_peer, read_peer};
 
 } // namespace smconvert

@@ -1,8 +1,9 @@
 // The metadata beside the table: the files, the station, the start and one entry per column,
 // each value as the files state it and null where they do not.
-#include "interval.h"
+#include "metadata.h"
+
+#include "../interval.h"
 #include "json.h"
-#include "table.h"
 
 namespace smconvert {
 
@@ -47,10 +48,8 @@ void station(json_writer& json, const record& r) {
 
 // The peak as the header states it, in the column's units.
 void peak(json_writer& json, const column& c) {
-    const bool acceleration = c.data->what == quantity::acceleration;
-    std::optional<double> value = c.data->peak_value, time = c.data->peak_time_s;
-    if (!value && acceleration) value = c.ch->peak_value;
-    if (!time && acceleration) time = c.ch->peak_time_s;
+    std::optional<double> value = c.data->peak_value;
+    const std::optional<double> time = c.data->peak_time_s;
     if (value) value = c.convert(*value);
     json.key("peak");
     json.begin_object();
@@ -103,7 +102,7 @@ void channel_entry(json_writer& json, const column& c) {
 
 } // namespace
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const table& t) {
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t) {
     json_writer json;
     json.begin_object();
     file_list(json, files);

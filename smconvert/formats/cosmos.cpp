@@ -2,10 +2,12 @@
 // A file is one or more data sets one after another, each whole in itself: its text lines, its
 // integer and real header values, its comment lines, the announcement of its values, the values
 // in the layout that announcement states, and an End-of-data line.
-#include "fields.h"
-#include "lines.h"
-#include "reader_text.h"
-#include "record.h"
+#include "../formats.h"
+#include "../scan/decimal.h"
+#include "../scan/fields.h"
+#include "../scan/text.h"
+#include "../scan/time.h"
+#include "../scan/units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,8 +28,6 @@ constexpr std::string_view known_version = "01.20";
 constexpr std::int32_t not_stated = -999;
 constexpr double not_stated_real = -999.0;
 constexpr int milliseconds_decimals = 3;
-// The decimals that the time column's 64-bit arithmetic holds.
-constexpr int max_interval_decimals = 18;
 // Wider than any header layout, small enough for the layout's int.
 constexpr std::uint64_t max_layout_number = 999;
 
@@ -36,9 +36,18 @@ constexpr std::size_t station_channel_number = 49; // integer: the text's "Sta C
 constexpr std::size_t orientation_code = 54;       // integer
 constexpr std::size_t latitude_value = 1;          // real, degrees north
 constexpr std::size_t longitude_value = 2;         // real, degrees east
-constexpr std::size_t interval_ms_value = 62;      // real
-constexpr std::size_t peak_value = 64;             // real, in the data's units
-constexpr std::size_t peak_time_value = 65;        // real, seconds from the start
+constexpr std::size_t elevation_value = 3;         // real, metres
+constexpr std::size_t epicentre_latitude_value = 10, epicentre_longitude_value = 11;
+constexpr std::size_t depth_value = 12, magnitude_value = 13; // real: km, the magnitude
+constexpr std::size_t interval_ms_value = 62;                 // real
+constexpr std::size_t peak_value = 64;                        // real, in the data's units
+constexpr std::size_t peak_time_value = 65;                   // real, seconds from the start
+
+// Whether a line starts a COSMOS data set, of any version: the reader names a version it does
+// not read.
+bool starts_cosmos_data_set(std::string_view line) {
+    return line.find(format_key) != std::string_view::npos;
+}
 
 const std::string example_announcement =
     "\"42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)\"";
@@ -64,19 +73,6 @@ struct data_set {
     std::string name; // "ChanBNZ", as the End-of-data line names the channel
 };
 
-struct units_kind {
-    std::string_view quantity_word, units;
-    quantity what;
-    std::string_view token;
-};
-
-constexpr units_kind units_kinds[] = {
-    {"acceleration", "cm/sec2", quantity::acceleration, "cm/s2"},
-    {"acceleration", "g", quantity::acceleration, "g"},
-    {"velocity", "cm/sec", quantity::velocity, "cm/s"},
-    {"displacement", "cm", quantity::displacement, "cm"},
-};
-
 struct coded_orientation {
     std::int32_t code;
     bool vertical;
@@ -92,14 +88,6 @@ constexpr std::int32_t other_orientation = 2000;
 
 std::string quoted(std::string_view text) {
     return "\"" + std::string(trim(text)) + "\"";
-}
-
-std::string_view next_line(line_reader& lines, const std::string& missing) {
-    std::string_view line;
-    if (!lines.next(line))
-        throw refusal{lines.number + 1,
-                      "the file ends before " + missing + "; take a complete copy of the record"};
-    return line;
 }
 
 // "Corrected acceleration    (Format v01.20 with 13 text lines)": the count includes this line.
@@ -129,7 +117,7 @@ std::vector<std::string_view> read_text_lines(line_reader& lines, std::string_vi
                                 std::to_string(first_at) + " announces";
     std::vector<std::string_view> text{first};
     while (text.size() < count)
-        text.push_back(next_line(lines, missing));
+        text.push_back(required_line(lines, missing));
     return text;
 }
 
@@ -181,7 +169,7 @@ std::vector<header_field> read_header_fields(line_reader& lines, const block_ann
     std::string_view line;
     for (std::size_t i = 0; i < block.count; ++i) {
         const std::size_t column = i % per_line * width;
-        if (column == 0) line = next_line(lines, missing);
+        if (column == 0) line = required_line(lines, missing);
         if (line.size() < column + width)
             throw refusal{lines.number, std::string(kind) + " value " + std::to_string(i + 1) +
                                             " is missing: the line ends before column " +
@@ -203,7 +191,7 @@ std::int32_t parse_integer(const header_field& field, std::size_t index) {
 }
 
 std::vector<std::int32_t> read_integer_header(line_reader& lines) {
-    const std::string_view line = next_line(lines, "the integer-header values");
+    const std::string_view line = required_line(lines, "the integer-header values");
     const std::size_t at = lines.number;
     const block_announcement block =
         parse_block_announcement(line, at, "Integer-header", "the text lines");
@@ -219,7 +207,7 @@ std::vector<std::int32_t> read_integer_header(line_reader& lines) {
 }
 
 std::vector<real_value> read_real_header(line_reader& lines) {
-    const std::string_view line = next_line(lines, "the real-header values");
+    const std::string_view line = required_line(lines, "the real-header values");
     const std::size_t at = lines.number;
     const block_announcement block =
         parse_block_announcement(line, at, "Real-header", "the integer-header values");
@@ -240,7 +228,7 @@ std::vector<real_value> read_real_header(line_reader& lines) {
 
 // "   6 Comment line(s) follow, each starting with a "|":"
 std::vector<std::string_view> read_comments(line_reader& lines) {
-    const std::string_view line = next_line(lines, "the comment lines");
+    const std::string_view line = required_line(lines, "the comment lines");
     const std::size_t at = lines.number;
     text_scan scan{line};
     const std::optional<std::uint64_t> count = scan.whole_number();
@@ -251,7 +239,7 @@ std::vector<std::string_view> read_comments(line_reader& lines) {
                                 std::to_string(at) + " announces";
     std::vector<std::string_view> comments;
     for (std::uint64_t i = 1; i <= *count; ++i) {
-        comments.push_back(next_line(lines, missing));
+        comments.push_back(required_line(lines, missing));
         if (!comments.back().starts_with('|'))
             throw refusal{lines.number, "comment line " + std::to_string(i) + " of the " +
                                             std::to_string(*count) + " that line " +
@@ -262,44 +250,47 @@ std::vector<std::string_view> read_comments(line_reader& lines) {
     return comments;
 }
 
-const units_kind& find_units(std::string_view quantity_word, std::string_view units,
-                             std::size_t at) {
-    for (const units_kind& kind : units_kinds)
-        if (kind.quantity_word == quantity_word && kind.units == units) return kind;
-    throw refusal{at, quoted(quantity_word) + " in units " + quoted(units) +
+struct units_kind {
+    quantity what;
+    std::string_view units;
+};
+
+// "acceleration" in "cm/sec2": the quantity the announcement names, in units of it.
+units_kind find_units(std::string_view quantity_word, std::string_view units_text, std::size_t at) {
+    const auto units = units_of_words(units_text);
+    for (const quantity what : {quantity::acceleration, quantity::velocity, quantity::displacement})
+        if (quantity_word == smconvert::quantity_word(what) && units && units_fit(what, *units))
+            return {what, *units};
+    throw refusal{at, quoted(quantity_word) + " in units " + quoted(units_text) +
                           " is not a series this program reads: acceleration in cm/sec2 or g, "
                           "velocity in cm/sec, displacement in cm"};
 }
 
 struct data_announcement {
     std::size_t count = 0;
-    const units_kind* kind = nullptr;
+    units_kind kind;
+    std::string_view quantity_word;
     data_layout layout;
 };
-
-std::string_view text_after(std::string_view line, std::string_view key) {
-    const std::size_t at = line.find(key);
-    return at == std::string_view::npos ? std::string_view{} : line.substr(at + key.size());
-}
 
 // "   42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)"
 data_announcement parse_data_announcement(std::string_view line, std::size_t at) {
     text_scan scan{line};
     const std::optional<std::uint64_t> count = scan.whole_number();
     const std::string_view quantity_word = scan.word();
-    const std::string_view units_text = text_after(line, "units=");
+    const std::string_view units_text = value_after(line, "units=");
     const std::string_view units = trim(units_text.substr(0, units_text.find_first_of("(,")));
-    const std::string_view layout_text = trim(text_after(line, "Format="));
+    const std::string_view layout_text = trim(value_after(line, "Format="));
     if (!count || !scan.literal("pts,") || units.empty() || layout_text.empty())
         throw refusal{at, "no data announcement here (" + example_announcement +
                               "); check the count of comment lines before it"};
     if (*count == 0) throw refusal{at, "no values announced; check the count"};
-    const units_kind& kind = find_units(quantity_word, units, at);
+    const units_kind kind = find_units(quantity_word, units, at);
     const std::optional<data_layout> layout = parse_data_layout(layout_text);
     if (!layout)
         throw refusal{at, "data format " + quoted(layout_text) +
                               " is not one this program reads, such as (1E15.6) or (8F10.6)"};
-    return {static_cast<std::size_t>(*count), &kind, *layout};
+    return {static_cast<std::size_t>(*count), kind, quantity_word, *layout};
 }
 
 bool stated(const decimal& number) {
@@ -320,7 +311,7 @@ interval interval_from_header(const std::vector<real_value>& reals, std::size_t 
         step.units /= 10;
         --step.decimals;
     }
-    if (ms.number.negative || step.units == 0 || step.decimals > max_interval_decimals)
+    if (ms.number.negative || step.units == 0 || step.decimals > MAX_EXACT_DECIMAL_DIGITS)
         throw refusal{ms.line, "the sampling interval, real-header value 62, is " +
                                    quoted(ms.text) + " ms, not a time step; mend it"};
     return step;
@@ -348,12 +339,12 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.reals = read_real_header(lines);
     set.comments = read_comments(lines);
 
-    const std::string_view line = next_line(lines, "the data announcement");
+    const std::string_view line = required_line(lines, "the data announcement");
     const std::size_t at = lines.number;
     const data_announcement announced = parse_data_announcement(line, at);
-    set.quantity_word = announced.kind->quantity_word;
-    set.values.what = announced.kind->what;
-    set.values.units = announced.kind->token;
+    set.quantity_word = announced.quantity_word;
+    set.values.what = announced.kind.what;
+    set.values.units = announced.kind.units;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
     read_data_values(lines, announced, at, set.values.values);
@@ -362,7 +353,7 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
 
 // "End-of-data for ChanBNZ acceleration": "ChanBNZ".
 std::string name_in_end_of_data(std::string_view line, std::string_view quantity_word) {
-    std::string_view name = trim(text_after(line, "End-of-data for "));
+    std::string_view name = trim(value_after(line, "End-of-data for "));
     if (name.ends_with(quantity_word))
         name = trim(name.substr(0, name.size() - quantity_word.size()));
     return std::string(name);
@@ -373,7 +364,7 @@ std::string name_in_end_of_data(std::string_view line, std::string_view quantity
 // gives "ChanBNZ". Empty where no comment states one.
 std::string name_in_record_id(const data_set& set) {
     for (const std::string_view comment : set.comments) {
-        const std::string_view id = trim(text_after(comment, "RcrdId:"));
+        const std::string_view id = trim(value_after(comment, "RcrdId:"));
         const std::size_t location_dot = id.rfind('.');
         if (location_dot == std::string_view::npos || location_dot == 0) continue;
         const std::size_t channel_dot = id.rfind('.', location_dot - 1);
@@ -462,13 +453,37 @@ void set_orientation(channel& c, std::optional<std::int32_t> code) {
     c.orientation = code == other_orientation ? "other" : "unknown";
 }
 
+// "RcrdId: US.1000hyfh.AK.BMR.BNZ.--": the event, then network, station, channel and location,
+// "--" standing for no location.
+struct record_id {
+    std::string_view network, station, channel, location;
+};
+
+std::optional<record_id> record_id_of(const data_set& set) {
+    for (const std::string_view comment : set.comments) {
+        std::string_view id = trim(value_after(comment, "RcrdId:"));
+        std::string_view parts[6];
+        std::size_t n = 0;
+        for (; n < 6 && !id.empty(); ++n) {
+            const std::size_t dot = id.find('.');
+            parts[n] = id.substr(0, dot);
+            id = dot == std::string_view::npos ? std::string_view{} : id.substr(dot + 1);
+        }
+        if (n == 6 && id.empty())
+            return record_id{parts[2], parts[3], parts[4], parts[5] == "--" ? "" : parts[5]};
+    }
+    return std::nullopt;
+}
+
 channel channel_of(data_set& set) {
     channel c;
     c.label = set.name;
     c.number = integer_value(set, station_channel_number).value_or(0);
     set_orientation(c, integer_value(set, orientation_code));
-    c.peak_value = real_value_of(set, peak_value);
-    c.peak_time_s = real_value_of(set, peak_time_value);
+    if (const auto id = record_id_of(set)) {
+        c.channel_code = id->channel;
+        c.location = id->location;
+    }
     c.data.push_back(std::move(set.values));
     return c;
 }
@@ -497,26 +512,46 @@ void set_station(record& r, const data_set& set) {
     if (after_key.size() > name_column) r.station_name = trim(after_key.substr(name_column));
     r.latitude = real_value_of(set, latitude_value);
     r.longitude = real_value_of(set, longitude_value);
+    r.elevation_m = real_value_of(set, elevation_value);
+    if (const auto id = record_id_of(set)) {
+        r.network = id->network;
+        r.station_code = id->station;
+    }
+}
+
+// "Origin: 2018/11/30 17:29:29    UTC" and the hypocentre of the real header.
+void set_event(record& r, const data_set& set) {
+    if (set.text.size() > 1) r.event = trim(set.text[1]);
+    r.quake.origin_utc = utc_of_stated_time(text_line_after(set, "Origin:"));
+    r.quake.latitude = real_value_of(set, epicentre_latitude_value);
+    r.quake.longitude = real_value_of(set, epicentre_longitude_value);
+    r.quake.depth_km = real_value_of(set, depth_value);
+    r.quake.magnitude = real_value_of(set, magnitude_value);
 }
 
 // The start time as the text line writes it ("Rcrd start time: 2018/11/30 17:29:39.137 UTC (Q=5)
 // RcrdId: ..."), not rebuilt from the integer and real header values: it is what a reader of
 // the file sees, and the table's metadata gives times as the files write them.
 void set_about(record& r, const data_set& set) {
-    r.format = "COSMOS v01.20";
+    r.format = cosmos_v01_20.name;
     set_station(r, set);
     const std::string_view start = text_line_after(set, "Rcrd start time:");
     r.start_time = trim(start.substr(0, start.find('(')));
-    if (set.text.size() > 1) r.event = trim(set.text[1]);
+    r.start_utc = utc_of_stated_time(r.start_time);
+    set_event(r, set);
 }
 
-} // namespace
-
-bool starts_cosmos_data_set(std::string_view line) {
-    return line.find(format_key) != std::string_view::npos;
+// The data set's peak, in its own units, from the start.
+void set_peak(data_set& set) {
+    set.values.peak_value = real_value_of(set, peak_value);
+    set.values.peak_time_s = real_value_of(set, peak_time_value);
 }
 
-record read_cosmos(std::string_view text) {
+bool claims_cosmos(std::string_view head) {
+    return starts_cosmos_data_set(head.substr(0, head.find('\n')));
+}
+
+record read_cosmos(std::string_view text, const read_options&) {
     line_reader lines(text);
     std::string_view line;
     if (!lines.next(line)) throw refusal{1, "the file is empty; give a COSMOS .V1c or .V2c file"};
@@ -525,6 +560,7 @@ record read_cosmos(std::string_view text) {
         data_set set = read_data_set(lines, line);
         more = read_data_set_end(lines, set, line);
         if (r.channels.empty()) set_about(r, set);
+        set_peak(set);
         if (joins_previous(r, set))
             r.channels.back().data.push_back(std::move(set.values));
         else
@@ -532,5 +568,9 @@ record read_cosmos(std::string_view text) {
     }
     return r;
 }
+
+} // namespace
+
+const format cosmos_v01_20{"COSMOS v01.20", claims_cosmos, read_cosmos};
 
 } // namespace smconvert

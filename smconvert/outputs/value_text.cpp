@@ -6,7 +6,7 @@
 // shortest conversion, which stays the definition.
 #include "value_text.h"
 
-#include "../recio/real_field.h"
+#include "../../recio/real_field.h"
 
 #include <bit>
 #include <charconv>

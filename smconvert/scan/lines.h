@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace smconvert {
 
@@ -31,5 +32,19 @@ struct line_reader {
         return true;
     }
 };
+
+// The next line, or a refusal that the file ends before `what` ("its fourth header line").
+std::string_view required_line(line_reader& lines, std::string_view what);
+
+// The line that `lines` gave last, without its line end.
+std::string_view last_line(const line_reader& lines);
+
+// Takes lines up to the first that is not blank, into `line`; false when only blank lines are
+// left.
+bool next_nonblank_line(line_reader& lines, std::string_view& line);
+
+// The first lines of a text, as many as `count`, without their line ends: what a predicate
+// looks at.
+std::vector<std::string_view> first_lines(std::string_view text, std::size_t count);
 
 } // namespace smconvert

@@ -2,15 +2,18 @@
 // channel (header lines, then each quantity's announcement and data), in any letter case, CR LF
 // or LF, the channels in any order. The announcement says how many values follow and how they
 // are laid out; exactly that many are read, and the line after them must start something new.
-#include "fields.h"
-#include "interval.h"
-#include "join.h"
-#include "reader_text.h"
-#include "record.h"
+#include "../formats.h"
+#include "../interval.h"
+#include "../scan/decimal.h"
+#include "../scan/fields.h"
+#include "../scan/orientation.h"
+#include "../scan/refuse.h"
+#include "../scan/text.h"
+#include "../scan/time.h"
+#include "../scan/units.h"
 
-#include "../recio/real_field.h"
+#include "../../recio/real_field.h"
 
-#include <cctype>
 #include <charconv>
 #include <string>
 
@@ -23,8 +26,7 @@ enum class volume { one, two };
 // The numbers of a header line that are no counts of values (a rate, an azimuth, a channel's
 // number): far beyond any of them, and an int holds them.
 constexpr std::uint64_t MAX_HEADER_NUMBER = 1'000'000'000;
-constexpr int MAX_INTERVAL_DIGITS = 18; // the digits a 64-bit integer holds
-constexpr double NOT_STATED = -999.0;   // a header value the file does not state
+constexpr double NOT_STATED = -999.0; // a header value the file does not state
 
 // The layouts of data without a format statement: today's layout has the values of its
 // format statements in fields of ten columns; the older upper-case layout three decimals.
@@ -44,76 +46,15 @@ constexpr std::size_t PEAK[] = {66, 68, 70};
 
 constexpr std::string_view SPLIT_BY_CHANNEL =
     "; a table holds one interval: split the file by channel and convert each part";
-constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The text without the blanks around it; a CR left at the end of a last line without its LF
-// counts as one.
-std::string_view trim_line(std::string_view s) {
-    while (!s.empty() && (is_blank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (is_blank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-// The text up to the first gap of two or more blanks, which separates the fields of a header
-// line ("Willow Creek" in "Willow Creek          CGS").
-std::string_view first_part(std::string_view s) {
-    s = trim_line(s);
-    const std::size_t gap = s.find("  ");
-    return trim_line(s.substr(0, gap));
-}
-
-std::size_t find_ci(std::string_view s, std::string_view lower_word) {
-    for (std::size_t at = 0; at + lower_word.size() <= s.size(); ++at)
-        if (starts_with_ci(s.substr(at), lower_word)) return at;
-    return std::string_view::npos;
-}
-
-std::string lower_text(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = lower(c);
-    return out;
-}
+// The lines in which a predicate looks for the name of a network whose files start as a CDMG
+// file does: RENADIC names itself on the eighth.
+constexpr std::size_t LINES_NAMING_NETWORK = 20;
 
 // A whole number of a header line, at most MAX_HEADER_NUMBER.
 std::optional<std::uint64_t> header_number(text_scan& s) {
     const auto n = s.whole_number();
     if (!n || *n > MAX_HEADER_NUMBER) return std::nullopt;
     return n;
-}
-
-// A decimal such as ".005", "0.0050" or "20", exactly.
-std::optional<interval> interval_in(text_scan& s) {
-    s.skip_blanks();
-    interval value;
-    int digits = 0;
-    bool point = false;
-    std::size_t i = 0;
-    for (; i < s.rest.size(); ++i) {
-        const char c = s.rest[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (++digits > MAX_INTERVAL_DIGITS) return std::nullopt;
-            value.units = value.units * 10 + static_cast<unsigned>(c - '0');
-            if (point) ++value.decimals;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    s.rest.remove_prefix(i);
-    return value;
 }
 
 // What an announcement line says of the data after it.
@@ -125,33 +66,17 @@ struct announcement {
     data_layout layout;
 };
 
-[[noreturn]] void refuse(std::size_t line, std::initializer_list<std::string_view> message) {
-    throw refusal{line, join(message)};
-}
-
 // The units as the file writes them ("cm/sec2", "CM/SEC/SEC", "g") in the record's spelling,
 // or a refusal when they are not those of the quantity.
 std::string units_of(std::string_view text, quantity what, std::size_t line) {
-    const std::string t = lower_text(text);
-    std::string_view units;
-    if (t == "g")
-        units = "g";
-    else if (t == "cm/sec2" || t == "cm/sec/sec" || t == "cm/s2" || t == "cm/s/s")
-        units = "cm/s2";
-    else if (t == "cm/sec" || t == "cm/s")
-        units = "cm/s";
-    else if (t == "cm")
-        units = "cm";
-    const bool fits = what == quantity::acceleration ? units == "g" || units == "cm/s2"
-                      : what == quantity::velocity   ? units == "cm/s"
-                                                     : units == "cm";
-    if (!fits)
+    const auto units = units_of_words(text);
+    if (!units || !units_fit(what, *units))
         refuse(line, {"units \"", text, "\" that smconvert does not know for ",
                       what == quantity::acceleration ? "accelerations"
                       : what == quantity::velocity   ? "velocities"
                                                      : "displacements",
                       "; convert a file in g, cm/sec2, cm/sec or cm"});
-    return std::string(units);
+    return std::string(*units);
 }
 
 data_layout layout_of(std::string_view text, data_layout unstated, std::size_t line) {
@@ -165,14 +90,9 @@ data_layout layout_of(std::string_view text, data_layout unstated, std::size_t l
     return *layout;
 }
 
-// The interval of a rate of whole points per second, exactly: 1/rate as a finite decimal,
-// which exists when the rate has no prime factor but 2 and 5.
-interval interval_of_rate(std::uint64_t rate, std::size_t line) {
-    std::uint64_t power = 1;
-    for (int decimals = 0; rate != 0 && decimals <= MAX_INTERVAL_DIGITS; ++decimals) {
-        if (power % rate == 0) return {power / rate, decimals};
-        power *= 10;
-    }
+// The interval of a rate of whole points per second, exactly, or a refusal.
+interval interval_of_stated_rate(std::uint64_t rate, std::size_t line) {
+    if (const auto step = interval_of_rate(rate)) return *step;
     refuse(line, {"a rate of ", std::to_string(rate),
                   " points per second gives no exact decimal interval; smconvert writes exact "
                   "times only, and needs a rate such as 100, 200 or 250"});
@@ -209,7 +129,7 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
         return std::nullopt;
     if (!s.words("data")) return std::nullopt;
     a.count = announced_count(count, number);
-    const auto step = s.words("equally spaced at") ? interval_in(s) : std::nullopt;
+    const auto step = s.words("equally spaced at") ? leading_interval(s) : std::nullopt;
     if (!step || !s.words("sec") || !(s.literal(",") || s.literal(".")))
         refuse(number, {"the announcement does not say the interval as \"equally spaced at "
                         ".005 sec\"; ",
@@ -244,7 +164,7 @@ std::optional<announcement> volume_1_announcement(std::string_view line, std::si
     const auto rate = header_number(s);
     if (!rate || *rate == 0 || !s.words("pts/sec"))
         refuse(number, {"the announcement does not say the rate as \"200 pts/sec\"; ", DAMAGED});
-    a.step = interval_of_rate(*rate, number);
+    a.step = interval_of_stated_rate(*rate, number);
     if (!s.words("in units of"))
         refuse(number, {"the announcement does not say the units of its data; ", DAMAGED});
     std::string_view units = s.token();
@@ -279,26 +199,6 @@ bool is_trailer(std::string_view line) {
     return line.find_first_not_of(" \t\r\x1a") == std::string_view::npos;
 }
 
-// The channel's own words after "Chan  1:", in the plain tokens of the table's names.
-void set_orientation(channel& ch, std::string_view words) {
-    const std::string w = lower_text(trim_line(words));
-    text_scan s{w};
-    if (const auto degrees = header_number(s); degrees && *degrees <= 360 && s.words("deg")) {
-        ch.orientation = std::to_string(*degrees) + "deg";
-        ch.azimuth_deg = static_cast<double>(*degrees);
-        return;
-    }
-    if (w == "up" || w == "down" || w == "vertical") {
-        ch.orientation = w;
-        ch.vertical = true;
-    } else if (w == "h1" || w == "h2" || w == "radial" || w == "transverse" ||
-               w == "longitudinal" || w == "tangential" || w == "other") {
-        ch.orientation = w;
-    } else {
-        ch.orientation = "unknown";
-    }
-}
-
 // "Chan  1: 360 Deg     from" or "CHAN  2: UP": the number and the channel's words, up to a
 // gap of two blanks after them.
 bool take_channel_label(channel& ch, std::string_view line) {
@@ -315,7 +215,7 @@ bool take_channel_label(channel& ch, std::string_view line) {
         ch.number = static_cast<int>(*number);
         ch.label = std::string(line.substr(
             at, static_cast<std::size_t>(words.data() - line.data()) - at + words.size()));
-        set_orientation(ch, words);
+        set_orientation_from_words(ch, words);
         return true;
     }
 }
@@ -384,14 +284,6 @@ void take_station(record& r, const header& h) {
     }
 }
 
-// The text after a label, such as "Start time:", up to the end of the line.
-std::string text_after(const header& h, std::string_view lower_label) {
-    for (const std::string_view line : h.text)
-        if (const std::size_t at = find_ci(line, lower_label); at != std::string_view::npos)
-            return std::string(trim_line(line.substr(at + lower_label.size())));
-    return {};
-}
-
 // "Record of Mon Feb 13, 2012 13:06:45.0 PST      (Avol1 v9.2,12/11 CSMIP)".
 std::string event_of(const header& h) {
     for (const std::string_view line : h.text)
@@ -416,25 +308,46 @@ void take_filter_band(channel& ch, const header& h) {
     }
 }
 
+// The number after `lower_label` on the line that holds it, up to the next comma:
+// "Instr Period =  .0109 sec,  Damping =  .670,  Sensitivity =  .63  v/g".
+std::optional<double> number_after(std::string_view line, std::string_view lower_label) {
+    const std::size_t at = find_ci(line, lower_label);
+    if (at == std::string_view::npos) return std::nullopt;
+    text_scan s{line.substr(at + lower_label.size())};
+    return number_in(s.token());
+}
+
+void take_instrument(channel& ch, const header& h) {
+    for (const std::string_view line : h.text) {
+        if (find_ci(line, "instr period") == std::string_view::npos) continue;
+        ch.sensor.period_s = number_after(line, "instr period =");
+        ch.sensor.damping = number_after(line, "damping =");
+        ch.sensor.sensitivity = number_after(line, "sensitivity =");
+        if (const std::size_t at = find_ci(line, "sensitivity ="); at != std::string_view::npos) {
+            text_scan s{line.substr(at + 13)};
+            s.token();
+            ch.sensor.sensitivity_units = std::string(first_part(s.rest));
+        }
+        return;
+    }
+}
+
 void take_header(record& r, channel& ch, const header& h, volume v) {
     take_station(r, h);
-    if (r.start_time.empty()) r.start_time = text_after(h, "start time:");
+    if (r.start_time.empty()) {
+        r.start_time = labelled_value(h.text, "start time:");
+        r.start_utc = utc_of_stated_time(r.start_time);
+    }
     if (r.event.empty()) r.event = event_of(h);
     take_filter_band(ch, h);
+    take_instrument(ch, h);
     const std::vector<double> reals = real_header(h.text);
     if (!r.latitude) r.latitude = stated(reals, LATITUDE);
     if (!r.longitude) r.longitude = stated(reals, LONGITUDE);
-    if (v == volume::one) {
-        ch.peak_value = stated(reals, UNCORRECTED_PEAK);
-        ch.peak_time_s = stated(reals, UNCORRECTED_PEAK_TIME);
-    } else {
-        ch.peak_value = stated(reals, PEAK[0]);
-        ch.peak_time_s = stated(reals, PEAK_TIME[0]);
-    }
     for (series& s : ch.data) {
         const auto q = static_cast<std::size_t>(s.what);
-        s.peak_value = v == volume::one ? ch.peak_value : stated(reals, PEAK[q]);
-        s.peak_time_s = v == volume::one ? ch.peak_time_s : stated(reals, PEAK_TIME[q]);
+        s.peak_value = stated(reals, v == volume::one ? UNCORRECTED_PEAK : PEAK[q]);
+        s.peak_time_s = stated(reals, v == volume::one ? UNCORRECTED_PEAK_TIME : PEAK_TIME[q]);
     }
 }
 
@@ -442,7 +355,7 @@ void take_header(record& r, channel& ch, const header& h, volume v) {
 struct cdmg_reader {
     line_reader lines;
     volume v;
-    wanted_data wanted;
+    read_options wanted;
     record r{};
     header h{};                 // of the channel being read
     std::size_t block_line = 0; // where the channel's block starts
@@ -547,22 +460,39 @@ std::optional<volume> volume_of(std::string_view first_line) {
     return std::nullopt;
 }
 
-} // namespace
-
-record read_cdmg(std::string_view text) {
-    return read_cdmg(text, {});
+// Another network's files that start as a CDMG file does: GeoNet's name GNS Science on their
+// first line, RENADIC's name themselves a few lines down.
+bool is_other_network(std::string_view head) {
+    const std::vector<std::string_view> lines = first_lines(head, LINES_NAMING_NETWORK);
+    if (lines.empty() || find_ci(lines.front(), "gns science") != std::string_view::npos)
+        return true;
+    for (const std::string_view line : lines)
+        if (find_ci(line, "renadic") != std::string_view::npos) return true;
+    return false;
 }
 
-record read_cdmg(std::string_view text, const wanted_data& wanted) {
+bool claims_volume(std::string_view head, volume v) {
+    line_reader lines(head);
+    std::string_view first;
+    return lines.next(first) && volume_of(first) == v && !is_other_network(head);
+}
+
+bool claims_volume_2(std::string_view head) {
+    return claims_volume(head, volume::two);
+}
+
+bool claims_volume_1(std::string_view head) {
+    return claims_volume(head, volume::one);
+}
+
+record read_cdmg(std::string_view text, const read_options& wanted) {
     line_reader lines(text);
     std::string_view line;
     if (!lines.next(line)) refuse(0, {"the file is empty; convert a published record"});
     const auto v = volume_of(line);
-    if (!v)
-        refuse(1, {"the file is not a CDMG volume-1 or volume-2 file, a PEER NGA record or a "
-                   "COSMOS file (its first line says none of them); convert one of these"});
+    if (!v) refuse(1, {"the file is not a CDMG volume-1 or volume-2 file; convert one"});
     cdmg_reader reader{lines, *v, wanted};
-    reader.r.format = *v == volume::two ? "CDMG volume 2" : "CDMG volume 1";
+    reader.r.format = *v == volume::two ? cdmg_volume_2.name : cdmg_volume_1.name;
     reader.start_channel();
     reader.take_header_line(line);
     while (reader.lines.next(line))
@@ -570,5 +500,10 @@ record read_cdmg(std::string_view text, const wanted_data& wanted) {
     reader.finish_channel();
     return std::move(reader.r);
 }
+
+} // namespace
+
+const format cdmg_volume_2{"CDMG volume 2", claims_volume_2, read_cdmg};
+const format cdmg_volume_1{"CDMG volume 1", claims_volume_1, read_cdmg};
 
 } // namespace smconvert

@@ -1,8 +1,7 @@
-// The table of one or more published files: which columns it holds and in what order, their
-// names, the rows of text, the warnings about short channels and the metadata beside it.
+// The stages after the readers: the files' records combined into one, and the plan of its
+// columns (their order, names and units), from which every output is written.
 #pragma once
 
-#include "bytes.h"
 #include "record.h"
 
 #include <cstddef>
@@ -23,8 +22,7 @@ struct file_refusal {
     refusal why;
 };
 
-struct table_options {
-    bool header = true;
+struct plan_options {
     bool velocity = false;
     bool displacement = false;
     std::string acceleration_units; // "g", "cm/s2" or "m/s2"; empty: as the files state them
@@ -49,33 +47,27 @@ struct column {
     conversion convert;
 };
 
-struct table {
+struct plan {
     interval step;
     std::vector<column> columns;
     std::size_t rows = 0;
 };
 
 // The channels of all files as one record, each channel naming its file: the intervals must
-// agree, and the files must be of one record unless `force`. A channel of velocity or
-// displacement only (a PEER .VT2 or .DT2) joins the channel of the same orientation that lacks
-// it. Throws a file_refusal.
+// agree, and the files must be of one record (the same station and start, where both state
+// them) unless `force`. A channel of velocity or displacement only (a PEER .VT2 or .DT2) joins
+// the channel of the same orientation that lacks it. Throws a file_refusal.
 record combine(std::vector<source_file>& files, bool force);
 
-// The columns of the table in their order, named; throws a file_refusal for data that the
-// options ask for and the files do not hold.
-table plan_table(const record& r, const table_options& options);
+// The columns in their order, named; throws a file_refusal for data that the options ask for
+// and the files do not hold.
+plan plan_columns(const record& r, const plan_options& options);
 
-// The whole table as text: the header row unless left out, then one row per point.
-byte_buffer table_text(const table& t, bool header);
-
-// One warning line (without the program's name) per column shorter than the table.
+// One warning line (without the program's name) per column shorter than the others.
 struct warning {
     std::string file;
     std::string text;
 };
-std::vector<warning> short_column_warnings(const table& t);
-
-// The metadata of the table, as JSON.
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const table& t);
+std::vector<warning> short_column_warnings(const plan& p);
 
 } // namespace smconvert

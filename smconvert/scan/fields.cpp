@@ -3,10 +3,9 @@
 // such as "-99.17011-115.84550" included).
 #include "fields.h"
 
-#include "join.h"
-#include "record.h"
+#include "refuse.h"
 
-#include "../recio/real_field.h"
+#include "../../recio/real_field.h"
 
 #include <cctype>
 #include <string>
@@ -19,11 +18,6 @@ namespace {
 // and at most the 22 fraction digits that the layer's real field divides by exactly.
 constexpr int MAX_PART = 99;
 constexpr int MAX_DECIMALS = MAX_EXACT_POW10;
-
-constexpr std::string_view DAMAGED = "the file is damaged: fetch it again from its archive";
-constexpr std::string_view CUT = "the file is cut: fetch it again from its archive";
-constexpr std::string_view CUT_OR_DAMAGED =
-    "the file is cut or damaged: fetch it again from its archive";
 
 struct layout_text {
     std::string_view rest;
@@ -192,6 +186,12 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
+}
+
+void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                           std::size_t announced_at, std::vector<double>& out) {
+    check_count_fits(lines, layout, count, announced_at);
+    read_values(lines, layout, count, out);
 }
 
 } // namespace smconvert

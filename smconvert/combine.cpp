@@ -1,0 +1,108 @@
+// The files of a run as one record: the intervals agree, the files are of one record, and
+// the velocity or displacement of a PEER record joins its acceleration.
+#include "plan.h"
+
+#include "interval.h"
+#include "join.h"
+#include "scan/time.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace smconvert {
+
+namespace {
+
+constexpr std::string_view SEPARATE_INTERVALS =
+    "; a table holds one interval: convert the files into separate tables";
+constexpr std::string_view SEPARATE_RECORDS =
+    "; convert the files into separate tables, or give --force to put them into one";
+
+[[noreturn]] void refuse(const std::string& file, std::size_t line,
+                         std::initializer_list<std::string_view> message) {
+    throw file_refusal{file, {line, join(message)}};
+}
+
+// The readers give every channel at least one series, and every file at least one channel.
+const series& first_series(const std::vector<source_file>& files) {
+    return files.front().r.channels.front().data.front();
+}
+
+void check_interval(const source_file& f, const series& s, const source_file& first,
+                    const interval& step) {
+    if (same_interval(s.step, step)) return;
+    refuse(f.name, s.first_line,
+           {"the interval ", interval_text(s.step), " s differs from the ", interval_text(step),
+            " s of ", first.name, SEPARATE_INTERVALS});
+}
+
+// Files of one record: the same station and the same start, where both files state them.
+void check_same_record(const source_file& f, const source_file& first) {
+    const auto differ = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && a != b;
+    };
+    const record &r = f.r, &q = first.r;
+    if (differ(r.station_number, q.station_number))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_number,
+                "\", not \"", q.station_number, "\")", SEPARATE_RECORDS});
+    if (differ(r.station_name, q.station_name))
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (station \"", r.station_name,
+                "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
+    if (r.start_utc && q.start_utc) {
+        if (!same_instant(*r.start_utc, *q.start_utc))
+            refuse(f.name, 0,
+                   {"the file is of another record than ", first.name, " (start ",
+                    iso8601(*r.start_utc), ", not ", iso8601(*q.start_utc), ")", SEPARATE_RECORDS});
+    } else if (differ(r.start_time, q.start_time)) {
+        refuse(f.name, 0,
+               {"the file is of another record than ", first.name, " (start time \"", r.start_time,
+                "\", not \"", q.start_time, "\")", SEPARATE_RECORDS});
+    }
+}
+
+} // namespace
+
+record combine(std::vector<source_file>& files, bool force) {
+    source_file& first = files.front();
+    // The first file's facts, without its channels, which are moved in below.
+    std::vector<channel> first_channels = std::move(first.r.channels);
+    record merged = first.r;
+    first.r.channels = std::move(first_channels);
+    const interval step = first_series(files).step;
+    for (source_file& f : files) {
+        for (channel& ch : f.r.channels) {
+            ch.source = f.name;
+            for (const series& s : ch.data)
+                check_interval(f, s, first, step);
+        }
+        if (&f != &first && !force) check_same_record(f, first);
+    }
+    for (source_file& f : files) {
+        for (channel& ch : f.r.channels) {
+            // Velocity or displacement only: the same channel as one of acceleration given
+            // beside it, where there is one that lacks this quantity.
+            if (!ch.data.empty() && !series_of(ch, quantity::acceleration)) {
+                const series& s = ch.data.front();
+                const auto same = std::find_if(
+                    merged.channels.begin(), merged.channels.end(), [&](const channel& other) {
+                        return other.orientation == ch.orientation &&
+                               other.azimuth_deg == ch.azimuth_deg &&
+                               series_of(other, quantity::acceleration) &&
+                               !series_of(other, s.what);
+                    });
+                if (same != merged.channels.end()) {
+                    std::move(ch.data.begin(), ch.data.end(), std::back_inserter(same->data));
+                    continue;
+                }
+            }
+            merged.channels.push_back(std::move(ch));
+        }
+        f.r.channels.clear();
+    }
+    return merged;
+}
+
+} // namespace smconvert

@@ -1,0 +1,90 @@
+#include "decimal.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace smconvert {
+namespace {
+
+std::size_t digits_at_front(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && is_digit(text[n]))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals) {
+    text = trim(text);
+    decimal number;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        number.negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t whole = digits_at_front(text);
+    const bool has_point = whole < text.size() && text[whole] == '.';
+    const std::string_view fraction =
+        has_point ? text.substr(whole + 1, digits_at_front(text.substr(whole + 1))) : "";
+    const std::size_t used = whole + (has_point ? 1 + fraction.size() : 0);
+    if (used != text.size() || whole + fraction.size() == 0) return std::nullopt;
+
+    int significant = 0;
+    for (const char c : text.substr(0, used)) {
+        if (c == '.') continue;
+        if (significant > 0 || c != '0') ++significant;
+        number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (significant > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
+    }
+    number.decimals = has_point ? static_cast<int>(fraction.size()) : implied_decimals;
+    if (number.decimals > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
+    return number;
+}
+
+double to_double(const decimal& number) {
+    // The digits with an exponent are the same rational as the file's text, so the platform's
+    // conversion rounds both to the same double.
+    char text[48];
+    const int length =
+        std::snprintf(text, sizeof text, "%s%llue-%d", number.negative ? "-" : "",
+                      static_cast<unsigned long long>(number.digits), number.decimals);
+    double value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
+std::optional<interval> leading_interval(text_scan& scan) {
+    scan.skip_blanks();
+    const std::string_view s = scan.rest;
+    interval value;
+    int digits = 0;
+    bool point = false;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (is_digit(c)) {
+            // Leading zeros count too: every digit, not only the significant ones, must fit.
+            if (++digits > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
+            value.units = value.units * 10 + static_cast<unsigned>(c - '0');
+            if (point) ++value.decimals;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    scan.rest.remove_prefix(i);
+    return value;
+}
+
+std::optional<interval> interval_of_rate(std::uint64_t rate) {
+    std::uint64_t power = 1;
+    for (int decimals = 0; rate != 0 && decimals <= MAX_EXACT_DECIMAL_DIGITS; ++decimals) {
+        if (power % rate == 0) return interval{power / rate, decimals};
+        power *= 10;
+    }
+    return std::nullopt;
+}
+
+} // namespace smconvert

@@ -1,0 +1,42 @@
+// Decimal numbers kept as the digits the file writes, never rounded to binary, and the
+// interval between samples from a decimal or from a rate.
+#pragma once
+
+#include "../record.h"
+#include "text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace smconvert {
+
+// The digits and the decimals that the times' 64-bit integer arithmetic holds exactly: 18
+// digits stay below 2^63, and so does ten to the power of 18 decimals.
+inline constexpr int MAX_EXACT_DECIMAL_DIGITS = 18;
+
+// A decimal number as the file writes it: `digits` times ten to the minus `decimals` (".0050"
+// is 50 and 4, "-6.851512" is 6851512 and 6 with its sign).
+struct decimal {
+    bool negative = false;
+    std::uint64_t digits = 0;
+    int decimals = 0;
+};
+
+// A number of at most MAX_EXACT_DECIMAL_DIGITS digits after its leading zeros, with at most as
+// many decimals. Blanks around it are allowed, an exponent is not. A text without a point has
+// `implied_decimals`, as an F field of a layout reads it.
+std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals = 0);
+
+// The double nearest the decimal, as the platform's conversion of its text gives it.
+double to_double(const decimal& number);
+
+// An unsigned decimal such as ".005", "0.0050" or "20" at the front of the scan, exactly; the
+// scan moves past it.
+std::optional<interval> leading_interval(text_scan& scan);
+
+// The interval of a rate of whole samples per second, exactly: 1/rate as a finite decimal,
+// which exists when the rate has no prime factor but 2 and 5; none otherwise.
+std::optional<interval> interval_of_rate(std::uint64_t rate);
+
+} // namespace smconvert
