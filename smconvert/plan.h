@@ -48,8 +48,9 @@ struct column {
 };
 
 struct plan {
-    interval step;
-    std::vector<column> columns;
+    interval step;               // of every column, unless `own_times`
+    bool own_times = false;      // a column's values have times of their own: no common time
+    std::vector<column> columns; // column
     std::size_t rows = 0;
 };
 
