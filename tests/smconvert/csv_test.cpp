@@ -1,6 +1,7 @@
 // The CSV table from a planned record: the common time column of equally spaced values, and one
 // time column a channel where the file gives each value its own time.
 #include "../../smconvert/outputs/csv.h"
+#include "../../smconvert/scan/orientation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ channel channel_of(int number, const char* orientation, std::vector<double> valu
                    std::vector<double> times = {}) {
     channel ch;
     ch.number = number;
-    ch.orientation = orientation;
+    set_orientation_from_words(ch, orientation);
     series& s = ch.data.emplace_back();
     s.units = "g";
     s.step = times.empty() ? interval{5, 3} : interval{};
@@ -36,7 +37,7 @@ TEST(CsvTable, EquallySpacedValuesShareOneTimeColumn) {
 
 TEST(CsvTable, ValuesWithTimesOfTheirOwnHaveATimeColumnEach) {
     record r;
-    r.channels = {channel_of(1, "90deg", {0.5, -0.25, 1}, {0, 0.013, 0.031}),
+    r.channels = {channel_of(1, "90 deg", {0.5, -0.25, 1}, {0, 0.013, 0.031}),
                   channel_of(2, "up", {2, 3}, {0.002, 0.02})};
     EXPECT_EQ(csv_of(r), "chan1_time_s,chan1_90deg_accel_g,chan2_time_s,chan2_up_accel_g\n"
                          "0,0.5,0.002,2\n"
