@@ -18,7 +18,7 @@ channel channel_of(int number, const char* orientation, std::vector<double> valu
     ch.number = number;
     set_orientation_from_words(ch, orientation);
     series& s = ch.data.emplace_back();
-    s.units = "g";
+    s.units = std::string(1, 'g');
     s.step = times.empty() ? interval{5, 3} : interval{};
     s.values = std::move(values);
     s.times = std::move(times);
