@@ -4,26 +4,29 @@
 #include "join.h"
 
 #include <string>
+#include <vector>
 
 namespace smconvert {
 
 namespace {
 
 const format* const table[] = {
-    &cdmg_volume_2,
-    &cdmg_volume_1,
-    &peer_nga,
-    &cosmos_v01_20,
+    &cdmg_volume_2, &cdmg_volume_1, &cdmg_volume_3, &peer_nga,
+    &cosmos_v01_20, &geonet_v2a,    &geonet_v1a,    &smc,
 };
 
-// "CDMG volume 2, CDMG volume 1, PEER NGA or COSMOS v01.20".
+// The names of the formats that convert, in the table's order: "CDMG volume 2, CDMG volume 1,
+// ... or SMC".
 std::string names_of_formats() {
-    std::string names;
-    for (std::size_t i = 0; i < std::size(table); ++i) {
-        if (i > 0) names += i + 1 == std::size(table) ? " or " : ", ";
-        names += table[i]->name;
+    std::vector<std::string_view> names;
+    for (const format* f : table)
+        if (f->converts) names.push_back(f->name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
     }
-    return names;
+    return text;
 }
 
 } // namespace

@@ -18,12 +18,15 @@ struct format {
     std::string_view name;                 // as --identify and the metadata write it
     bool (*claims)(std::string_view head); // the file's first bytes, at most HEAD_BYTES
     record (*read)(std::string_view text, const read_options& options); // or throws a refusal
+    bool converts = true; // false for files known only to be refused (spectra, no time series)
 };
 
 // One line a format, each defined in formats/NAME.cpp beside its reader.
-extern const format cdmg_volume_2, cdmg_volume_1;
+extern const format cdmg_volume_2, cdmg_volume_1, cdmg_volume_3;
 extern const format peer_nga;
 extern const format cosmos_v01_20;
+extern const format geonet_v2a, geonet_v1a;
+extern const format smc;
 
 std::span<const format* const> formats();
 

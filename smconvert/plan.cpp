@@ -36,7 +36,7 @@ std::string units_token(std::string_view units) {
 }
 
 // The units of the acceleration, asked and stated: 1 g = 980.665 cm/s2 exactly, so each pair is
-// one operation with a decimal constant.
+// one operation with a decimal constant (mm/s2, a GeoNet file's, too).
 conversion conversion_between(std::string_view from, std::string_view to) {
     struct pair {
         std::string_view from, to;
@@ -49,6 +49,9 @@ conversion conversion_between(std::string_view from, std::string_view to) {
         {"cm/s2", "m/s2", {conversion::divide, 100.0}},
         {"m/s2", "cm/s2", {conversion::multiply, 100.0}},
         {"m/s2", "g", {conversion::divide, 9.80665}},
+        {"mm/s2", "g", {conversion::divide, 9806.65}},
+        {"mm/s2", "cm/s2", {conversion::divide, 10.0}},
+        {"mm/s2", "m/s2", {conversion::divide, 1000.0}},
     };
     for (const pair& p : pairs)
         if (p.from == from && p.to == to) return p.how;
@@ -107,6 +110,11 @@ column column_of(const channel& ch, std::size_t position, const series& s,
     c.data = &s;
     c.units = s.units;
     if (s.what == quantity::acceleration && !options.acceleration_units.empty()) {
+        if (s.units == "counts")
+            refuse(ch.source, 0,
+                   {"the channel \"", ch.label,
+                    "\" holds raw counts, which no factor turns into units of acceleration; leave "
+                    "out --units"});
         c.convert = conversion_between(s.units, options.acceleration_units);
         c.units = options.acceleration_units;
     }

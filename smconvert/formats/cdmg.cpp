@@ -2,11 +2,13 @@
 // channel (header lines, then each quantity's announcement and data), in any letter case, CR LF
 // or LF, the channels in any order. The announcement says how many values follow and how they
 // are laid out; exactly that many are read, and the line after them must start something new.
+// A volume 3 (the channels' spectra) is known, and refused.
 #include "../formats.h"
 #include "../interval.h"
 #include "../scan/decimal.h"
 #include "../scan/fields.h"
 #include "../scan/orientation.h"
+#include "../scan/position.h"
 #include "../scan/refuse.h"
 #include "../scan/text.h"
 #include "../scan/time.h"
@@ -38,6 +40,11 @@ constexpr data_layout UNSTATED_VOLUME_1{8, 9, 6};
 // The header values of a real header line: eight fields of ten columns.
 constexpr std::size_t REAL_HEADER_FIELDS = 8;
 constexpr std::int32_t REAL_HEADER_WIDTH = 10;
+// The integer header: sixteen fields of five columns to a line; value 27 is the channel's
+// orientation, an azimuth or VERTICAL_CODE.
+constexpr std::size_t INTEGER_HEADER_FIELDS = 16, INTEGER_HEADER_WIDTH = 5;
+constexpr std::size_t ORIENTATION_CODE = 27;
+constexpr long VERTICAL_CODE = 500, FULL_CIRCLE = 360;
 // The real-header values (counted from 1) that the published files state.
 constexpr std::size_t LATITUDE = 29, LONGITUDE = 30;
 constexpr std::size_t UNCORRECTED_PEAK = 7, UNCORRECTED_PEAK_TIME = 8;
@@ -113,8 +120,11 @@ std::uint64_t announced_count(std::string_view digits, std::size_t line) {
 
 // " 12000 points of accel data equally spaced at  .005 sec, in cm/sec2. (8f10.6)", without
 // the format statement, or " 3251 POINTS OF ACCEL DATA EQUALLY SPACED AT  .020 SEC.  (UNITS:
-// CM/SEC/SEC)". Not " 12000 points of instrument- and baseline-corrected accel, ...".
-std::optional<announcement> volume_2_announcement(std::string_view line, std::size_t number) {
+// CM/SEC/SEC)"; the older volume 1 announces its data so too ("12001 POINTS OF ACCEL DATA
+// EQUALLY SPACED AT .005 SEC.  (UNITS: G)"), in the fields of its newer layout. Not " 12000
+// points of instrument- and baseline-corrected accel, ...".
+std::optional<announcement> points_announcement(std::string_view line, std::size_t number,
+                                                volume v) {
     text_scan s{line};
     const std::string_view count = s.digits();
     if (count.empty() || !s.words("points of")) return std::nullopt;
@@ -140,7 +150,8 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
         const std::size_t close = s.rest.find(')');
         a.units = units_of(trim_line(s.rest.substr(0, close)), a.what, number);
         s.rest.remove_prefix(close == std::string_view::npos ? s.rest.size() : close + 1);
-        a.layout = layout_of(s.rest, UPPER_CASE_LAYOUT, number);
+        a.layout =
+            layout_of(s.rest, v == volume::one ? UNSTATED_VOLUME_1 : UPPER_CASE_LAYOUT, number);
         return a;
     }
     if (!s.words("in"))
@@ -148,8 +159,11 @@ std::optional<announcement> volume_2_announcement(std::string_view line, std::si
     std::string_view units = s.token();
     if (!units.empty() && units.back() == '.') units.remove_suffix(1);
     a.units = units_of(units, a.what, number);
-    a.layout = layout_of(
-        s.rest, a.what == quantity::acceleration ? UNSTATED_ACCEL : UNSTATED_VELOC_DISPL, number);
+    a.layout = layout_of(s.rest,
+                         v == volume::one                   ? UNSTATED_VOLUME_1
+                         : a.what == quantity::acceleration ? UNSTATED_ACCEL
+                                                            : UNSTATED_VELOC_DISPL,
+                         number);
     return a;
 }
 
@@ -179,8 +193,9 @@ std::optional<announcement> volume_1_announcement(std::string_view line, std::si
 }
 
 std::optional<announcement> announcement_of(std::string_view line, volume v, std::size_t number) {
-    return v == volume::two ? volume_2_announcement(line, number)
-                            : volume_1_announcement(line, number);
+    if (v == volume::one)
+        if (auto a = volume_1_announcement(line, number)) return a;
+    return points_announcement(line, number, v);
 }
 
 bool is_block_start(std::string_view line, volume v) {
@@ -234,11 +249,12 @@ std::optional<double> number_in(std::string_view text) {
 // What one channel's header lines say, as the file states it.
 struct header {
     std::vector<std::string_view> text; // the lines before the first announcement
+    std::size_t first_line = 0;         // of the first of them in the file
 };
 
 // The real header is the run of lines of numbers with points directly before the first
-// announcement, eight fields of ten columns to a line.
-std::vector<double> real_header(const std::vector<std::string_view>& text) {
+// announcement, eight fields of ten columns to a line; where it starts.
+std::size_t real_header_start(const std::vector<std::string_view>& text) {
     std::size_t first = text.size();
     while (first > 0) {
         const std::string_view line = text[first - 1];
@@ -247,6 +263,11 @@ std::vector<double> real_header(const std::vector<std::string_view>& text) {
             break;
         --first;
     }
+    return first;
+}
+
+std::vector<double> real_header(const std::vector<std::string_view>& text) {
+    const std::size_t first = real_header_start(text);
     std::vector<double> reals;
     for (std::size_t i = first; i < text.size(); ++i) {
         const std::string_view line = text[i];
@@ -264,15 +285,43 @@ std::vector<double> real_header(const std::vector<std::string_view>& text) {
     return reals;
 }
 
+// An integer-header value, counted from 1, of the run of lines of whole numbers directly before
+// the real header, sixteen fields of five columns to a line; with its line in the header's text.
+struct integer_value {
+    long value = 0;
+    std::size_t index = 0;
+};
+
+std::optional<integer_value> integer_header_value(const std::vector<std::string_view>& text,
+                                                  std::size_t number) {
+    std::size_t first = real_header_start(text);
+    while (first > 0 && !trim_line(text[first - 1]).empty() &&
+           text[first - 1].find_first_not_of(" 0123456789-\r") == std::string_view::npos)
+        --first;
+    const std::size_t index = first + (number - 1) / INTEGER_HEADER_FIELDS;
+    if (index >= real_header_start(text)) return std::nullopt;
+    const std::size_t column = (number - 1) % INTEGER_HEADER_FIELDS * INTEGER_HEADER_WIDTH;
+    const std::string_view line = text[index];
+    if (line.size() < column + INTEGER_HEADER_WIDTH) return std::nullopt;
+    const std::string_view field = trim_line(line.substr(column, INTEGER_HEADER_WIDTH));
+    long value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc{} || end != field.data() + field.size())
+        return std::nullopt;
+    return integer_value{value, index};
+}
+
 std::optional<double> stated(const std::vector<double>& reals, std::size_t number) {
     if (number > reals.size() || reals[number - 1] == NOT_STATED) return std::nullopt;
     return reals[number - 1];
 }
 
-// "Station No. 89146   40.941N, 123.633W": the number; the next line names the station.
-void take_station(record& r, const header& h) {
+// "Station No. 89146   40.941N, 123.633W" or, in older files, "Station Id. WLT": the number or
+// the id; the next line names the station. Where the line is, in the header's text.
+std::optional<std::size_t> take_station(record& r, const header& h) {
     for (std::size_t i = 0; i < h.text.size(); ++i) {
-        const std::size_t at = find_ci(h.text[i], "station no.");
+        std::size_t at = find_ci(h.text[i], "station no.");
+        if (at == std::string_view::npos) at = find_ci(h.text[i], "station id.");
         if (at == std::string_view::npos) continue;
         if (r.station_number.empty()) {
             text_scan s{h.text[i].substr(at + 11)};
@@ -280,15 +329,63 @@ void take_station(record& r, const header& h) {
         }
         if (r.station_name.empty() && i + 1 < h.text.size())
             r.station_name = std::string(first_part(h.text[i + 1]));
-        return;
+        return i;
     }
+    return std::nullopt;
 }
 
-// "Record of Mon Feb 13, 2012 13:06:45.0 PST      (Avol1 v9.2,12/11 CSMIP)".
+// "Record of Mon Feb 13, 2012 13:06:45.0 PST      (Avol1 v9.2,12/11 CSMIP)", or "Rcrd of ...".
 std::string event_of(const header& h) {
     for (const std::string_view line : h.text)
-        if (starts_with_ci(line, "record of ")) return std::string(first_part(line.substr(10)));
+        for (const std::string_view key : {"record of ", "rcrd of "})
+            if (starts_with_ci(line, key)) return std::string(first_part(line.substr(key.size())));
     return {};
+}
+
+// The station's position as the text writes it ("40.941N, 123.633W"): on the station's line, or
+// else on the first line that holds one and is not the hypocentre's; and the line's index.
+std::optional<std::pair<text_position, std::size_t>>
+text_position_of(const header& h, std::optional<std::size_t> station_line) {
+    if (station_line)
+        if (const auto p = lettered_position(h.text[*station_line])) return {{*p, *station_line}};
+    for (std::size_t i = 0; i < real_header_start(h.text); ++i) {
+        const std::string_view line = h.text[i];
+        if (find_ci(line, "hypoc") != std::string_view::npos ||
+            find_ci(line, "epic") != std::string_view::npos)
+            continue;
+        if (const auto p = lettered_position(line)) return {{*p, i}};
+    }
+    return std::nullopt;
+}
+
+// The header's coordinates where they state them (not 0 and 0), else the text's; a warning
+// where both state them and they disagree.
+void take_position(record& r, const header& h, const std::vector<double>& reals,
+                   std::optional<std::size_t> station_line) {
+    stated_position position{
+        stated(reals, LATITUDE), stated(reals, LONGITUDE), "real header", {}, 0};
+    if (const auto text = text_position_of(h, station_line)) {
+        position.text = text->first;
+        position.text_line = h.first_line + text->second;
+    }
+    settle_position(r, position);
+}
+
+// The integer header's orientation (value 27: an azimuth, or 500 for a vertical) against the
+// label's, which the table follows.
+void check_orientation(record& r, const channel& ch, const header& h) {
+    const auto code = integer_header_value(h.text, ORIENTATION_CODE);
+    if (!code) return;
+    channel header_says;
+    if (code->value >= 1 && code->value <= FULL_CIRCLE)
+        set_azimuth(header_says, static_cast<int>(code->value));
+    else if (code->value == VERTICAL_CODE)
+        set_orientation_from_words(header_says, "vertical");
+    if (!orientations_differ(ch, header_says)) return;
+    r.warnings.push_back({h.first_line + code->index,
+                          join({"the channel's orientation is ", std::to_string(code->value),
+                                " in the integer header (value 27) but \"", ch.label,
+                                "\" in its label; the table follows the label"})});
 }
 
 // "Accelerogram bandpass filtered with 3 dB pts at   .30 and 40.00 cyc/sec".
@@ -333,17 +430,19 @@ void take_instrument(channel& ch, const header& h) {
 }
 
 void take_header(record& r, channel& ch, const header& h, volume v) {
-    take_station(r, h);
-    if (r.start_time.empty()) {
-        r.start_time = labelled_value(h.text, "start time:");
-        r.start_utc = utc_of_stated_time(r.start_time);
-    }
+    const auto station_line = take_station(r, h);
+    // The first sample's time, whichever of the two the layout writes, with its zone.
+    for (const std::string_view label : {"start time:", "trigger time:"})
+        if (r.start_time.empty()) {
+            r.start_time = labelled_value(h.text, label);
+            r.start_utc = utc_of_stated_time(r.start_time);
+        }
     if (r.event.empty()) r.event = event_of(h);
     take_filter_band(ch, h);
     take_instrument(ch, h);
+    check_orientation(r, ch, h);
     const std::vector<double> reals = real_header(h.text);
-    if (!r.latitude) r.latitude = stated(reals, LATITUDE);
-    if (!r.longitude) r.longitude = stated(reals, LONGITUDE);
+    if (!r.latitude && !r.longitude) take_position(r, h, reals, station_line);
     for (series& s : ch.data) {
         const auto q = static_cast<std::size_t>(s.what);
         s.peak_value = stated(reals, v == volume::one ? UNCORRECTED_PEAK : PEAK[q]);
@@ -370,16 +469,29 @@ struct cdmg_reader {
     void start_channel() {
         finish_channel();
         r.channels.emplace_back();
-        h = header{};
         block_line = lines.number;
+        h = header{{}, block_line};
         announced = in_data = ended = false;
     }
 
     void finish_channel() {
         if (r.channels.empty()) return;
         channel& ch = r.channels.back();
-        if (!announced) refuse(block_line, {"the channel's block announces no data; ", DAMAGED});
+        if (!announced) refuse_unannounced();
         take_header(r, ch, h, v);
+    }
+
+    // A block without an announcement: the older volume 1 of time and value pairs ("UNITS OF
+    // UNCOR ACCEL ARE SEC AND G/10"), which no given file shows and smconvert does not read, or
+    // a damaged file.
+    [[noreturn]] void refuse_unannounced() const {
+        for (std::size_t i = 0; i < h.text.size(); ++i)
+            if (find_ci(h.text[i], "are sec and g/10") != std::string_view::npos)
+                refuse(h.first_line + i,
+                       {"time and value pairs in G/10 (\"", trim_line(h.text[i]),
+                        "\"), a layout of the older volume 1 that smconvert does not read; "
+                        "convert the record's volume 2 file"});
+        refuse(block_line, {"the channel's block announces no data; ", DAMAGED});
     }
 
     void take_header_line(std::string_view line) {
@@ -485,6 +597,33 @@ bool claims_volume_1(std::string_view head) {
     return claims_volume(head, volume::one);
 }
 
+// "Response and Fourier amplitude spectra (78 periods,  .04 -  6.0 sec)   for": a volume 3.
+bool is_spectra_line(std::string_view line) {
+    return starts_with_ci(line, "response") && find_ci(line, "spectra") != std::string_view::npos;
+}
+
+bool claims_volume_3(std::string_view head) {
+    line_reader lines(head);
+    std::string_view first;
+    return lines.next(first) && is_spectra_line(first);
+}
+
+// A volume 3 holds spectra of the channels, no time series: it is refused, saying so.
+record read_volume_3(std::string_view text, const read_options&) {
+    line_reader lines(text);
+    std::string_view line;
+    std::size_t channels = 0;
+    std::string_view first;
+    while (lines.next(line))
+        if (is_spectra_line(line) && channels++ == 0) first = trim_line(line);
+    const std::size_t close = first.find(')');
+    if (close != std::string_view::npos) first = first.substr(0, close + 1);
+    refuse(1, {"the file holds \"", first, "\" of ", std::to_string(channels),
+               channels == 1 ? " channel" : " channels",
+               " (a CDMG volume 3), no time series; smconvert converts time series: convert the "
+               "record's volume 1 or volume 2 file"});
+}
+
 record read_cdmg(std::string_view text, const read_options& wanted) {
     line_reader lines(text);
     std::string_view line;
@@ -505,5 +644,6 @@ record read_cdmg(std::string_view text, const read_options& wanted) {
 
 const format cdmg_volume_2{"CDMG volume 2", claims_volume_2, read_cdmg};
 const format cdmg_volume_1{"CDMG volume 1", claims_volume_1, read_cdmg};
+const format cdmg_volume_3{"CDMG volume 3", claims_volume_3, read_volume_3, false};
 
 } // namespace smconvert

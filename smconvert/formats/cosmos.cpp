@@ -3,14 +3,18 @@
 // integer and real header values, its comment lines, the announcement of its values, the values
 // in the layout that announcement states, and an End-of-data line.
 #include "../formats.h"
+#include "../join.h"
 #include "../scan/decimal.h"
 #include "../scan/fields.h"
+#include "../scan/orientation.h"
+#include "../scan/position.h"
 #include "../scan/text.h"
 #include "../scan/time.h"
 #include "../scan/units.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,10 +69,10 @@ struct real_value {
 
 struct data_set {
     std::vector<std::string_view> text; // the text lines, the first included
+    std::size_t first_line = 0;         // of the first text line in the file
     std::vector<std::int32_t> integers;
     std::vector<real_value> reals;
     std::vector<std::string_view> comments; // each starting with "|"
-    std::string_view quantity_word;         // of the announcement: "acceleration"
     series values;
     std::string name; // "ChanBNZ", as the End-of-data line names the channel
 };
@@ -87,7 +91,7 @@ constexpr coded_orientation coded_orientations[] = {
 constexpr std::int32_t other_orientation = 2000;
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(trim(text)) + "\"";
+    return join({"\"", trim(text), "\""});
 }
 
 // "Corrected acceleration    (Format v01.20 with 13 text lines)": the count includes this line.
@@ -126,14 +130,15 @@ struct block_announcement {
     std::string_view layout;
 };
 
-// " 100 Integer-header values follow on  10 lines, Format= (10I8)"
+// " 100 Integer-header values follow on  10 lines, Format= (10I8)"; some files write blanks
+// around the "=" ("Format = (10I8)").
 block_announcement parse_block_announcement(std::string_view line, std::size_t at,
                                             std::string_view kind, std::string_view after) {
     text_scan scan{line};
     const std::optional<std::uint64_t> count = scan.whole_number();
     const bool named = count && scan.literal(kind) && scan.literal("values follow on");
     const std::optional<std::uint64_t> block_lines = named ? scan.whole_number() : std::nullopt;
-    if (!block_lines || !scan.literal("lines, Format="))
+    if (!block_lines || !scan.literal("lines,") || !scan.literal("Format") || !scan.literal("="))
         throw refusal{at, "no \"100 " + std::string(kind) +
                               " values follow on ... lines, Format= ...\" line here, after " +
                               std::string(after) + "; check the counts of the lines before it"};
@@ -226,6 +231,11 @@ std::vector<real_value> read_real_header(line_reader& lines) {
     return values;
 }
 
+// A comment line starts with "|", in some files after a blank.
+bool is_comment(std::string_view line) {
+    return trim(line).starts_with('|');
+}
+
 // "   6 Comment line(s) follow, each starting with a "|":"
 std::vector<std::string_view> read_comments(line_reader& lines) {
     const std::string_view line = required_line(lines, "the comment lines");
@@ -240,12 +250,19 @@ std::vector<std::string_view> read_comments(line_reader& lines) {
     std::vector<std::string_view> comments;
     for (std::uint64_t i = 1; i <= *count; ++i) {
         comments.push_back(required_line(lines, missing));
-        if (!comments.back().starts_with('|'))
-            throw refusal{lines.number, "comment line " + std::to_string(i) + " of the " +
-                                            std::to_string(*count) + " that line " +
-                                            std::to_string(at) +
-                                            " announces does not start with \"|\"; correct "
-                                            "the count of comment lines"};
+        if (is_comment(comments.back())) continue;
+        const std::string which = "comment line " + std::to_string(i) + " of the " +
+                                  std::to_string(*count) + " that line " + std::to_string(at) +
+                                  " announces";
+        // The data's announcement where a comment should be: the count is too large.
+        if (text_scan{comments.back()}.whole_number() &&
+            comments.back().find("pts,") != std::string_view::npos)
+            throw refusal{lines.number, which + " is the data announcement " +
+                                            quoted(comments.back()) +
+                                            "; correct the count of comment lines"};
+        throw refusal{lines.number, which + " holds " + quoted(comments.back()) +
+                                        ", which does not start with \"|\"; start it with "
+                                        "\"|\", as every comment line starts"};
     }
     return comments;
 }
@@ -255,42 +272,75 @@ struct units_kind {
     std::string_view units;
 };
 
+// The quantity an announcement names: "acceleration", or as a volume 0 writes it, "raw
+// accel.".
+std::optional<quantity> quantity_named(std::string_view words) {
+    if (words.starts_with("raw ")) words = trim(words.substr(4));
+    for (const quantity what :
+         {quantity::acceleration, quantity::velocity, quantity::displacement}) {
+        const std::string_view word = smconvert::quantity_word(what);
+        if (words == word ||
+            (words.size() == 6 && words.ends_with('.') && word.starts_with(words.substr(0, 5))))
+            return what;
+    }
+    return std::nullopt;
+}
+
 // "acceleration" in "cm/sec2": the quantity the announcement names, in units of it.
-units_kind find_units(std::string_view quantity_word, std::string_view units_text, std::size_t at) {
+units_kind find_units(std::string_view quantity_words, std::string_view units_text,
+                      std::size_t at) {
     const auto units = units_of_words(units_text);
-    for (const quantity what : {quantity::acceleration, quantity::velocity, quantity::displacement})
-        if (quantity_word == smconvert::quantity_word(what) && units && units_fit(what, *units))
-            return {what, *units};
-    throw refusal{at, quoted(quantity_word) + " in units " + quoted(units_text) +
-                          " is not a series this program reads: acceleration in cm/sec2 or g, "
-                          "velocity in cm/sec, displacement in cm"};
+    const auto what = quantity_named(quantity_words);
+    if (what && units && units_fit(*what, *units)) return {*what, *units};
+    throw refusal{at, quoted(quantity_words) + " in units " + quoted(units_text) +
+                          " is not a series this program reads: acceleration in cm/sec2, g or "
+                          "counts, velocity in cm/sec, displacement in cm"};
 }
 
 struct data_announcement {
     std::size_t count = 0;
     units_kind kind;
-    std::string_view quantity_word;
+    std::string_view quantity_words;
     data_layout layout;
+    bool whole_numbers = false; // a layout of integer fields, such as a volume 0's (10I8)
 };
 
-// "   42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)"
+// What follows "key=" on the line, blanks allowed around the "=" ("units=counts (50)"); empty
+// where the line holds no such key.
+std::string_view value_after_equals(std::string_view line, std::string_view key) {
+    for (std::size_t at = line.find(key); at != std::string_view::npos;
+         at = line.find(key, at + 1)) {
+        text_scan scan{line.substr(at + key.size())};
+        if (scan.literal("=")) return scan.rest;
+    }
+    return {};
+}
+
+// "   42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)", or a
+// volume 0's "   20000 raw accel.   pts, approx  100 secs, units=counts (50),Format=(10I8)".
 data_announcement parse_data_announcement(std::string_view line, std::size_t at) {
     text_scan scan{line};
     const std::optional<std::uint64_t> count = scan.whole_number();
-    const std::string_view quantity_word = scan.word();
-    const std::string_view units_text = value_after(line, "units=");
+    const std::size_t pts = scan.rest.find(" pts,");
+    const std::string_view quantity_words =
+        trim(scan.rest.substr(0, pts == std::string_view::npos ? 0 : pts));
+    const std::string_view units_text = value_after_equals(line, "units");
     const std::string_view units = trim(units_text.substr(0, units_text.find_first_of("(,")));
-    const std::string_view layout_text = trim(value_after(line, "Format="));
-    if (!count || !scan.literal("pts,") || units.empty() || layout_text.empty())
+    const std::string_view layout_text = trim(value_after_equals(line, "Format"));
+    if (!count || quantity_words.empty() || units.empty() || layout_text.empty())
         throw refusal{at, "no data announcement here (" + example_announcement +
                               "); check the count of comment lines before it"};
     if (*count == 0) throw refusal{at, "no values announced; check the count"};
-    const units_kind kind = find_units(quantity_word, units, at);
-    const std::optional<data_layout> layout = parse_data_layout(layout_text);
-    if (!layout)
+    const units_kind kind = find_units(quantity_words, units, at);
+    const std::optional<data_layout> reals = parse_data_layout(layout_text);
+    const std::optional<data_layout> integers =
+        reals ? std::nullopt : parse_integer_layout(layout_text);
+    if (!reals && !integers)
         throw refusal{at, "data format " + quoted(layout_text) +
-                              " is not one this program reads, such as (1E15.6) or (8F10.6)"};
-    return {static_cast<std::size_t>(*count), kind, quantity_word, *layout};
+                              " is not one this program reads, such as (1E15.6), (8F10.6) or "
+                              "(10I8)"};
+    return {static_cast<std::size_t>(*count), kind, quantity_words, reals ? *reals : *integers,
+            !reals};
 }
 
 bool stated(const decimal& number) {
@@ -317,6 +367,26 @@ interval interval_from_header(const std::vector<real_value>& reals, std::size_t 
     return step;
 }
 
+// "End-of-data for ChanBNZ acceleration", or in some files "/&  ----------  End of data for
+// channel  1  ----------".
+bool is_end_of_data(std::string_view line) {
+    line = trim(line);
+    return line.starts_with("End-of-data") || line.starts_with("/&");
+}
+
+// Counts are whole numbers: a field of an integer layout that holds a fraction is no count.
+void check_whole_numbers(const std::vector<double>& values, const data_announcement& announced,
+                         std::size_t at) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] != std::trunc(values[i]))
+            throw refusal{at + 1 + i / static_cast<std::size_t>(announced.layout.per_line),
+                          "value " + std::to_string(i + 1) + " of the " +
+                              std::to_string(announced.count) + " that line " + std::to_string(at) +
+                              " announces is not a whole number, as its "
+                              "integer format has it; the file is damaged: fetch it again from "
+                              "its archive"};
+}
+
 // A count beyond the values runs into the End-of-data line, which the data fields refuse as a
 // field that is not a number; what is wrong there is the count.
 void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
@@ -324,7 +394,7 @@ void read_data_values(line_reader& lines, const data_announcement& announced, st
     try {
         read_announced_values(lines, announced.layout, announced.count, at, out);
     } catch (const refusal&) {
-        if (!last_line(lines).starts_with("End-of-data")) throw;
+        if (!is_end_of_data(last_line(lines))) throw;
         throw refusal{lines.number, "the End-of-data line comes after " +
                                         std::to_string(out.size()) + " of the " +
                                         std::to_string(announced.count) + " values that line " +
@@ -334,6 +404,7 @@ void read_data_values(line_reader& lines, const data_announcement& announced, st
 
 data_set read_data_set(line_reader& lines, std::string_view first) {
     data_set set;
+    set.first_line = lines.number;
     set.text = read_text_lines(lines, first);
     set.integers = read_integer_header(lines);
     set.reals = read_real_header(lines);
@@ -341,13 +412,19 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
 
     const std::string_view line = required_line(lines, "the data announcement");
     const std::size_t at = lines.number;
+    if (is_comment(line))
+        throw refusal{at, "a comment line, " + quoted(line) + ", after the " +
+                              std::to_string(set.comments.size()) + " that line " +
+                              std::to_string(at - set.comments.size() - 1) +
+                              " announces, where the data announcement should be; correct the "
+                              "count of comment lines"};
     const data_announcement announced = parse_data_announcement(line, at);
-    set.quantity_word = announced.quantity_word;
     set.values.what = announced.kind.what;
     set.values.units = announced.kind.units;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
     read_data_values(lines, announced, at, set.values.values);
+    if (announced.whole_numbers) check_whole_numbers(set.values.values, announced, at);
     return set;
 }
 
@@ -374,22 +451,30 @@ std::string name_in_record_id(const data_set& set) {
     return "";
 }
 
+// The channel line as the file writes it, up to its recorder's channel: "Sta Cha:  1: 340 deg".
+std::string name_in_channel_line(const data_set& set) {
+    for (const std::string_view line : set.text)
+        if (line.starts_with("Sta Cha")) return std::string(trim(line.substr(0, line.find('('))));
+    return "";
+}
+
 // After the values: the End-of-data line, which names the channel, then another data set or
-// the end of the file. A data set without that line is taken all the same, since the count of
-// its values is met; its record id names the channel then. Whether another data set follows,
-// its first line in `line`.
+// the end of the file. A data set without that line (or with a "/&" line, which names none) is
+// taken all the same, since the count of its values is met; its record id names the channel
+// then, or else its channel line. Whether another data set follows, its first line in `line`.
 bool read_data_set_end(line_reader& lines, data_set& set, std::string_view& line) {
     bool more = next_nonblank_line(lines, line);
-    const bool end_line = more && trim(line).starts_with("End-of-data for ");
-    if (end_line) {
-        set.name = name_in_end_of_data(line, set.quantity_word);
-        more = next_nonblank_line(lines, line);
-    } else {
+    const bool end_line = more && is_end_of_data(line);
+    if (end_line && trim(line).starts_with("End-of-data for "))
+        set.name = name_in_end_of_data(line, quantity_word(set.values.what));
+    else
         set.name = name_in_record_id(set);
-    }
+    if (set.name.empty()) set.name = name_in_channel_line(set);
+    if (end_line) more = next_nonblank_line(lines, line);
     if (!more || starts_cosmos_data_set(line)) return more;
     if (end_line)
-        throw refusal{lines.number, "text after the End-of-data line of " + set.name +
+        throw refusal{lines.number, "text after the End-of-data line" +
+                                        (set.name.empty() ? "" : " of " + set.name) +
                                         " that does not start another data set; remove it"};
     throw refusal{lines.number, "text after the " + std::to_string(set.values.values.size()) +
                                     " values that line " + std::to_string(set.values.first_line) +
@@ -475,11 +560,88 @@ std::optional<record_id> record_id_of(const data_set& set) {
     return std::nullopt;
 }
 
-channel channel_of(data_set& set) {
+// The text line that starts with `key`, and its line in the file; none where no line does.
+struct keyed_text_line {
+    std::string_view rest; // after the key
+    std::size_t line = 0;
+};
+
+std::optional<keyed_text_line> text_line_with(const data_set& set, std::string_view key) {
+    for (std::size_t i = 0; i < set.text.size(); ++i)
+        if (set.text[i].starts_with(key))
+            return keyed_text_line{set.text[i].substr(key.size()), set.first_line + i};
+    return std::nullopt;
+}
+
+// "Sta Chan   1: 90 deg (Rcrdr Chan  1) Location:", or "Sta Cha:  1: 340 deg (...)": the
+// station's channel number ("?" for none) and the words of its orientation.
+struct channel_line {
+    std::optional<std::uint64_t> number;
+    std::string_view words;
+    std::size_t line = 0;
+};
+
+std::optional<channel_line> channel_line_of(const data_set& set) {
+    const auto found = text_line_with(set, "Sta Cha");
+    if (!found) return std::nullopt;
+    text_scan scan{found->rest};
+    scan.literal("n");
+    scan.literal(":");
+    channel_line c;
+    c.number = scan.whole_number();
+    if (!c.number) scan.literal("?");
+    if (!scan.literal(":")) return std::nullopt;
+    c.words = trim(scan.rest.substr(0, scan.rest.find('(')));
+    c.line = found->line;
+    return c;
+}
+
+// Integer-header value 54 against the channel line's words, where both say where the channel
+// points: the table follows the header, and a warning names both where they differ.
+void check_orientation(record& r, const data_set& set, const channel_line& text) {
+    channel header_says, text_says;
+    set_orientation(header_says, integer_value(set, orientation_code));
+    set_orientation_from_words(text_says, text.words);
+    if (!orientations_differ(header_says, text_says)) return;
+    r.warnings.push_back({text.line, "the channel's orientation is " + quoted(text.words) +
+                                         " on this line but " +
+                                         std::to_string(*integer_value(set, orientation_code)) +
+                                         " in the integer header (value 54); the table follows "
+                                         "the integer header"});
+}
+
+// The number after `lower_word` on the line: "0.03" of "... filtered below  0.03 Hz".
+std::optional<double> number_after(std::string_view line, std::string_view lower_word) {
+    const std::size_t at = find_ci(line, lower_word);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto number = parse_decimal(text_scan{line.substr(at + lower_word.size())}.token());
+    if (!number) return std::nullopt;
+    return to_double(*number);
+}
+
+// "Record filtered below  0.03 Hz (periods over 33.33 secs), and above 20.0 Hz", among the text
+// lines or the comments.
+void set_filter_band(channel& c, const data_set& set) {
+    for (const auto* lines : {&set.text, &set.comments})
+        for (const std::string_view line : *lines) {
+            if (find_ci(line, "filtered below") == std::string_view::npos) continue;
+            c.filter_low_hz = number_after(line, "filtered below");
+            c.filter_high_hz = number_after(line, "and above");
+            return;
+        }
+}
+
+channel channel_of(record& r, data_set& set) {
     channel c;
     c.label = set.name;
-    c.number = integer_value(set, station_channel_number).value_or(0);
+    const auto text = channel_line_of(set);
+    c.number = static_cast<int>(integer_value(set, station_channel_number)
+                                    .value_or(text && text->number && *text->number <= 999
+                                                  ? static_cast<std::int32_t>(*text->number)
+                                                  : 0));
     set_orientation(c, integer_value(set, orientation_code));
+    if (text) check_orientation(r, set, *text);
+    set_filter_band(c, set);
     if (const auto id = record_id_of(set)) {
         c.channel_code = id->channel;
         c.location = id->location;
@@ -504,18 +666,33 @@ std::string_view text_line_after(const data_set& set, std::string_view key) {
 }
 
 // The station line is laid out in columns: "Statn No: 37-000011 Code:AK-BMR     UAF  Bremner
-// River, AK, USA", the number in columns 11-19, the name from column 41.
+// River, AK, USA", the number in columns 11-19, the name from column 41. The codes are the
+// record id's, or else the station line's "Code:NET-STA".
 void set_station(record& r, const data_set& set) {
     const std::string_view after_key = text_line_after(set, "Statn No:");
     constexpr std::size_t key_width = 9, number_width = 10, name_column = 40 - key_width;
     r.station_number = trim(after_key.substr(0, number_width));
     if (after_key.size() > name_column) r.station_name = trim(after_key.substr(name_column));
-    r.latitude = real_value_of(set, latitude_value);
-    r.longitude = real_value_of(set, longitude_value);
+    stated_position position{real_value_of(set, latitude_value),
+                             real_value_of(set, longitude_value),
+                             "real header",
+                             {},
+                             0};
+    if (const auto coords = text_line_with(set, "Coords:")) {
+        position.text = signed_position(coords->rest);
+        position.text_line = coords->line;
+    }
+    settle_position(r, position);
     r.elevation_m = real_value_of(set, elevation_value);
     if (const auto id = record_id_of(set)) {
         r.network = id->network;
         r.station_code = id->station;
+        return;
+    }
+    const std::string_view code = text_scan{value_after(after_key, "Code:")}.token();
+    if (const std::size_t dash = code.find('-'); dash != std::string_view::npos) {
+        r.network = code.substr(0, dash);
+        r.station_code = code.substr(dash + 1);
     }
 }
 
@@ -564,7 +741,7 @@ record read_cosmos(std::string_view text, const read_options&) {
         if (joins_previous(r, set))
             r.channels.back().data.push_back(std::move(set.values));
         else
-            r.channels.push_back(channel_of(set));
+            r.channels.push_back(channel_of(r, set));
     }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace smconvert {
 namespace {
@@ -85,6 +86,23 @@ std::optional<interval> interval_of_rate(std::uint64_t rate) {
         power *= 10;
     }
     return std::nullopt;
+}
+
+std::optional<interval> interval_of_times(const std::vector<double>& times) {
+    if (times.size() < 2 || times[0] != 0 || !(times[1] > 0)) return std::nullopt;
+    char text[64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, times[1], std::chars_format::fixed);
+    if (written.ec != std::errc{}) return std::nullopt;
+    const auto step = parse_decimal({text, static_cast<std::size_t>(written.ptr - text)});
+    if (!step) return std::nullopt;
+    // Two decimals of at most 15 digits never read as the same double, so a time that is the
+    // double of k times the step is the file's text of k times the step.
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / 2 / times.size();
+    if (step->digits > most) return std::nullopt;
+    for (std::size_t k = 2; k < times.size(); ++k)
+        if (to_double({false, k * step->digits, step->decimals}) != times[k]) return std::nullopt;
+    return interval{step->digits, step->decimals};
 }
 
 } // namespace smconvert

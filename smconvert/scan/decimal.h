@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace smconvert {
 
@@ -38,5 +39,10 @@ std::optional<interval> leading_interval(text_scan& scan);
 // The interval of a rate of whole samples per second, exactly: 1/rate as a finite decimal,
 // which exists when the rate has no prime factor but 2 and 5; none otherwise.
 std::optional<interval> interval_of_rate(std::uint64_t rate);
+
+// The interval of which every time is k times, k counting from 0, where the file gives each
+// value its own time: the shortest decimal of the second time, exactly, if every time is the
+// double nearest k times it; none otherwise (a first time other than 0, fewer than two times).
+std::optional<interval> interval_of_times(const std::vector<double>& times);
 
 } // namespace smconvert

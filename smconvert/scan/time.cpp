@@ -1,5 +1,10 @@
 #include "../scan/time.h"
 
+#include "../interval.h"
+#include "decimal.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +17,8 @@ constexpr long long SECONDS_PER_DAY = 86400;
 constexpr int MAX_FRACTION_DIGITS = 9;
 constexpr int FOUR_DIGIT_YEAR = 1000;
 constexpr int CENTURY = 100;
+// Far beyond any span of a record, and far inside the days the calendar's arithmetic holds.
+constexpr std::uint64_t MAX_SPAN_SECONDS = 1'000'000'000'000;
 
 struct zone {
     std::string_view word;
@@ -47,11 +54,6 @@ int days_in_month(int year, int month) {
     constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : DAYS[month - 1];
-}
-
-bool valid(const instant& t) {
-    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) &&
-           t.hour <= 23 && t.minute <= 59 && t.second <= 60;
 }
 
 // A two-digit year names the latest such year that is not after this one: records are never
@@ -95,6 +97,12 @@ std::optional<std::uint64_t> number_of_at_most(text_scan& s, std::size_t digits,
 
 } // namespace
 
+bool is_valid_instant(const instant& t) {
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) &&
+           t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
+           t.second <= 60;
+}
+
 std::optional<int> zone_offset_minutes(std::string_view word) {
     for (const zone& z : ZONES)
         if (equals_ci(word, z.word)) return z.hours * MINUTES_PER_HOUR;
@@ -111,6 +119,33 @@ instant plus_seconds(const instant& t, long long seconds) {
     out.hour = static_cast<int>(s / 3600);
     out.minute = static_cast<int>(s / 60 % 60);
     out.second = static_cast<int>(s % 60);
+    return out;
+}
+
+std::optional<instant> earlier_by(const instant& t, const interval& stated_span) {
+    const interval span = normalized(stated_span);
+    const int decimals = std::max(t.fraction_digits, span.decimals);
+    if (decimals > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
+    std::uint64_t unit = 1, fraction = t.fraction, units = span.units;
+    for (int d = 0; d < decimals; ++d)
+        unit *= 10;
+    for (int d = t.fraction_digits; d < decimals; ++d)
+        fraction *= 10;
+    for (int d = span.decimals; d < decimals; ++d) {
+        if (units > UINT64_MAX / 10) return std::nullopt;
+        units *= 10;
+    }
+    if (units / unit > MAX_SPAN_SECONDS) return std::nullopt;
+    // Whole seconds and the rest, borrowing a second where the rest exceeds the fraction.
+    auto whole = static_cast<long long>(units / unit);
+    std::uint64_t rest = units % unit;
+    if (rest > fraction) {
+        ++whole;
+        fraction += unit;
+    }
+    instant out = plus_seconds(t, -whole);
+    out.fraction = fraction - rest;
+    out.fraction_digits = decimals;
     return out;
 }
 
@@ -150,7 +185,7 @@ std::optional<instant> leading_date_time(text_scan& s) {
         s.rest.remove_prefix(1);
         if (!take_seconds(s, t)) return std::nullopt;
     }
-    if (!valid(t)) return std::nullopt;
+    if (!is_valid_instant(t)) return std::nullopt;
     return t;
 }
 

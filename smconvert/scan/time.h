@@ -19,6 +19,12 @@ std::optional<int> zone_offset_minutes(std::string_view word);
 instant shifted(const instant& local, int offset_minutes);
 // The instant `seconds` later (or earlier, for a negative count), to the same fraction.
 instant plus_seconds(const instant& t, long long seconds);
+// The instant `span` earlier, exactly, to the fraction of both; none where their decimals pass
+// MAX_EXACT_DECIMAL_DIGITS or the span is beyond any record's.
+std::optional<instant> earlier_by(const instant& t, const interval& span);
+
+// Whether the fields name a date of the calendar and a time of day.
+bool is_valid_instant(const instant& t);
 
 // "2/13/12, 21:06:45.0", "06/16/2005, 20:53:04.400", "2018/11/30 17:29:39.137" at the front of
 // the scan: a date as month/day/year or year/month/day (a year of two digits is the latest

@@ -16,7 +16,8 @@ struct spelling {
 constexpr spelling SPELLINGS[] = {
     {"g", "g"},          {"cm/sec2", "cm/s2"}, {"cm/sec/sec", "cm/s2"}, {"cm/s2", "cm/s2"},
     {"cm/s/s", "cm/s2"}, {"cm/s^2", "cm/s2"},  {"cm/sec^2", "cm/s2"},   {"cm/sec", "cm/s"},
-    {"cm/s", "cm/s"},    {"cm", "cm"},
+    {"cm/s", "cm/s"},    {"cm", "cm"},         {"mm/s2", "mm/s2"},      {"mm/s/s", "mm/s2"},
+    {"mm/s", "mm/s"},    {"mm", "mm"},         {"counts", "counts"},
 };
 
 constexpr std::string_view QUANTITY_WORDS[] = {"acceleration", "velocity", "displacement"};
@@ -32,9 +33,10 @@ std::optional<std::string_view> units_of_words(std::string_view words) {
 
 bool units_fit(quantity what, std::string_view units) {
     switch (what) {
-    case quantity::acceleration: return units == "g" || units == "cm/s2";
-    case quantity::velocity: return units == "cm/s";
-    case quantity::displacement: return units == "cm";
+    case quantity::acceleration:
+        return units == "g" || units == "cm/s2" || units == "mm/s2" || units == "counts";
+    case quantity::velocity: return units == "cm/s" || units == "mm/s";
+    case quantity::displacement: return units == "cm" || units == "mm";
     }
     return false;
 }

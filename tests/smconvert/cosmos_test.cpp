@@ -220,9 +220,10 @@ TEST(CosmosRecord, DataSetsWithoutEndOfDataLineNamedByTheirRecordId) {
     EXPECT_EQ(two.channels[1].data.at(0).values,
               read_cosmos(two_channels).channels[1].data[0].values);
 
+    // Neither an End-of-data line nor a record id: the channel line names the channel.
     const record no_id =
         read_cosmos(with_line(first_lines(small_cosmos(), 56), 49, "| RcrdId: (see text)"));
-    EXPECT_EQ(no_id.channels.at(0).label, "");
+    EXPECT_EQ(no_id.channels.at(0).label, "Sta Chan   ?:Other");
     EXPECT_EQ(no_id.channels.at(0).orientation, "unknown");
 }
 
@@ -300,31 +301,49 @@ TEST(CosmosRecord, Refusals) {
              "counts of the lines before it"},
             {"a comment count too large",
              with_line(small, 46, "   7 Comment line(s) follow, each starting with a \"|\":"), 53,
-             "comment line 7 of the 7 that line 46 announces does not start with \"|\"; correct "
+             "comment line 7 of the 7 that line 46 announces is the data announcement \"3 "
+             "acceleration pts, approx    0 secs, units=cm/sec2(04),Format=(1E15.6)\"; correct "
              "the count of comment lines"},
+            {"a comment line without its \"|\", the count right",
+             with_line(small, 48, " Sensor: KINEMETRICS EPISENSOR ES-T"), 48,
+             "comment line 2 of the 6 that line 46 announces holds \"Sensor: KINEMETRICS "
+             "EPISENSOR ES-T\", which does not start with \"|\"; start it with \"|\", as every "
+             "comment line starts"},
             {"a comment count too small",
              with_line(small, 46, "   5 Comment line(s) follow, each starting with a \"|\":"), 52,
-             "no data announcement here (\"42000 acceleration pts, approx  210 secs, "
-             "units=cm/sec2(04),Format=(1E15.6)\"); check the count of comment lines before it"},
+             "a comment line, \"|<EONSET> event onset(sec)=   0.0000\", after the 5 that line 46 "
+             "announces, where the data announcement should be; correct the count of comment "
+             "lines"},
             {"no values announced",
              with_line(small, 53, "       0" + announcement_tail + "Format=(1E15.6)"), 53,
              "no values announced; check the count"},
             {"units it does not know",
              with_line(
                  small, 53,
-                 "       3 acceleration pts, approx    0 secs, units=counts(01),Format=(1E15.6)"),
+                 "       3 acceleration pts, approx    0 secs, units=inches(01),Format=(1E15.6)"),
              53,
-             "\"acceleration\" in units \"counts\" is not a series this program reads: "
-             "acceleration in cm/sec2 or g, velocity in cm/sec, displacement in cm"},
+             "\"acceleration\" in units \"inches\" is not a series this program reads: "
+             "acceleration in cm/sec2, g or counts, velocity in cm/sec, displacement in cm"},
+            {"counts of velocity",
+             with_line(small, 53,
+                       "       3 velocity pts, approx    0 secs, units=counts(01),Format=(1E15.6)"),
+             53,
+             "\"velocity\" in units \"counts\" is not a series this program reads: "
+             "acceleration in cm/sec2, g or counts, velocity in cm/sec, displacement in cm"},
             {"a quantity it does not know",
              with_line(small, 53,
                        "       3 raw pts, approx    0 secs, units=cm/sec2(04),Format=(1E15.6)"),
              53,
              "\"raw\" in units \"cm/sec2\" is not a series this program reads: acceleration in "
-             "cm/sec2 or g, velocity in cm/sec, displacement in cm"},
+             "cm/sec2, g or counts, velocity in cm/sec, displacement in cm"},
             {"a data format it does not know",
-             with_line(small, 53, "       3" + announcement_tail + "Format=(1I15)"), 53,
-             "data format \"(1I15)\" is not one this program reads, such as (1E15.6) or (8F10.6)"},
+             with_line(small, 53, "       3" + announcement_tail + "Format=(1A15)"), 53,
+             "data format \"(1A15)\" is not one this program reads, such as (1E15.6), (8F10.6) or "
+             "(10I8)"},
+            {"a fraction in a format of whole numbers",
+             with_line(small, 53, "       3" + announcement_tail + "Format=(1I15)"), 54,
+             "value 1 of the 3 that line 53 announces is not a whole number, as its integer format "
+             "has it; the file is damaged: fetch it again from its archive"},
             {"an interval not stated",
              with_field(small, real_62_line, real_62_column, "    -999.000000"), real_62_line,
              "the sampling interval, real-header value 62, is not stated; the values have no "
