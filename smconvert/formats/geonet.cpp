@@ -27,7 +27,10 @@ enum class volume { one, two };
 
 constexpr std::size_t TEXT_LINES = 16, INTEGER_LINES = 4, REAL_LINES = 6;
 constexpr std::size_t HEADER_FIELDS = 10, HEADER_WIDTH = 8;
-constexpr data_layout DATA_LAYOUT{10, 8, 1}; // 10F8.1
+// Ten fields of eight columns, each written to five significant digits with a point where it
+// fits ("-9333.5", "  -11026", "    -18."): a field without a point is a whole number, not
+// tenths as a Fortran F8.1 field would read it.
+constexpr data_layout DATA_LAYOUT{10, 8, 0};
 
 // The text lines of a block, counted from 1.
 constexpr std::size_t SITE_LINE = 2, NAME_LINE = 3, TIME_LINE = 8, POINTS_LINE = 10,
@@ -149,13 +152,12 @@ void check_raw_units(const block& b) {
     const std::size_t at = find_ci(line, "in units of");
     if (at == std::string_view::npos) return;
     text_scan s{line.substr(at + 11)};
-    s.skip_blanks();
     const std::string_view scale = s.token();
+    const std::string_view words = s.token();
     const auto number = parse_decimal(scale);
-    const auto units = units_of_words(s.token());
-    if (number && to_double(*number) == 1 && units == "mm/s2") return;
+    if (number && to_double(*number) == 1 && units_of_words(words) == "mm/s2") return;
     refuse(file_line(b, INTERVAL_LINE),
-           {"readings in units of ", trim_line(line.substr(at + 11)),
+           {"readings in units of ", scale, " ", words,
             ": smconvert writes a file's values as they are, and reads GeoNet files in units of "
             "1.00 mm/s/s"});
 }

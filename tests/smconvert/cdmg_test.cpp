@@ -1,5 +1,10 @@
 // Every CDMG layout smconvert reads, each from a small exact copy of its lines, converted by the
-// program as a user runs it: the table's bytes, the order of its columns and its times.
+// program as a user runs it: the table's bytes, the order of its columns and its times; the
+// older volume 1 and the volume 3 of the real files; what the text states where the numeric
+// header does not, and the warnings where the two disagree.
+#include "../../smconvert/formats.h"
+#include "../../smconvert/scan/time.h"
+#include "reading.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -284,5 +289,179 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0.000", "2147483.648", "4294967.296", "6442450.944"}},
         time_case{"ManyDecimals", ".000000001", {"0.000000000", "0.000000001", "0.000000002"}}),
     [](const testing::TestParamInfo<time_case>& info) { return info.param.name; });
+
+const std::string real_raw = "cdmg-older/ce23583r_HESPERIA.RAW";
+
+// The fields after each "POINTS OF ACCEL DATA" announcement, found the simple way: the count at
+// the start of its line, then the lines of eight fields of nine columns after it.
+std::vector<std::vector<double>> raw_series(const std::string& text) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::vector<double>> found;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("POINTS OF ACCEL DATA") != std::string::npos)
+            found.push_back(written_values(text, i + 2, std::stoul(lines[i]), 8, 9));
+    return found;
+}
+
+TEST(OlderVolume1, EveryValueOfTheRealFileAndItsTable) {
+    const std::string text = test_data(real_raw);
+    const std::vector<std::vector<double>> written = raw_series(text);
+    ASSERT_EQ(written.size(), 3U);
+    const smconvert::record r = smconvert::read_record(text);
+    ASSERT_EQ(r.channels.size(), 3U);
+    for (std::size_t c = 0; c < 3; ++c)
+        expect_values_as_written(r.channels[c].data.at(0).values, written[c]);
+
+    folder dir;
+    dir.write("HESPERIA.RAW", text);
+    const outcome run = run_smconvert(dir, {"HESPERIA.RAW"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "HESPERIA.csv");
+    ASSERT_FALSE(rows.empty());
+    // 90 DEG is nearer north than 180 DEG; UP last.
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time_s", "chan1_90deg_accel_g",
+                                                 "chan3_180deg_accel_g", "chan2_up_accel_g"}));
+    expect_column_at(rows, 1, written[0], 5, 3);
+    expect_column_at(rows, 2, written[2], 5, 3);
+    expect_column_at(rows, 3, written[1], 5, 3);
+}
+
+TEST(OlderVolume1, HeaderAsTheTextStatesIt) {
+    const smconvert::record r = smconvert::read_record(test_data(real_raw));
+    EXPECT_EQ(r.format, "CDMG volume 1");
+    EXPECT_EQ(r.station_number, "23583");               // "STATION NO. 23583   34.405N, 117.311W"
+    EXPECT_EQ(r.station_name, "HESPERIA - 4TH & PALM"); // the next line
+    // The real header's values 29 and 30 are .000: the text's position.
+    EXPECT_EQ(r.latitude, 34.405);
+    EXPECT_EQ(r.longitude, -117.311);
+    EXPECT_EQ(r.start_time, "06/28/92, 15:05:37.4 UTC"); // "TRIGGER TIME: 06/28/92, ..."
+    ASSERT_TRUE(r.start_utc.has_value());
+    EXPECT_EQ(smconvert::iso8601(*r.start_utc), "1992-06-28T15:05:37.4Z");
+    EXPECT_EQ(r.event, "");
+    EXPECT_TRUE(r.warnings.empty());
+    const struct {
+        const char* label;
+        const char* orientation;
+        double peak, peak_time; // "MAX  =   .058 G, AT   9.425 SEC.", real-header values 7 and 8
+    } expected[] = {{"CHAN  1:  90 DEG", "90deg", 0.058, 9.425},
+                    {"CHAN  2: UP", "up", 0.042, 18.03},
+                    {"CHAN  3: 180 DEG", "180deg", -0.091, 9.615}};
+    ASSERT_EQ(r.channels.size(), 3U);
+    for (std::size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(expected[c].label);
+        const smconvert::channel& ch = r.channels[c];
+        EXPECT_EQ(ch.label, expected[c].label);
+        EXPECT_EQ(ch.orientation, expected[c].orientation);
+        const smconvert::series& s = ch.data.at(0);
+        EXPECT_EQ(s.units, "g");
+        expect_interval(s, 5, 3);
+        EXPECT_EQ(s.peak_value, expected[c].peak);
+        EXPECT_EQ(s.peak_time_s, expected[c].peak_time);
+    }
+}
+
+// The layout of time and value pairs in G/10 that other files of the older volume 1 have (none
+// is given) is refused by name, not called damaged.
+TEST(OlderVolume1, TimeAndValuePairsAreRefusedByName) {
+    folder dir;
+    dir.write("PAIRS.RAW", "UNCORRECTED ACCELEROGRAM DATA\r\n"
+                           "STATION NO. 23583   34.405N, 117.311W\r\n"
+                           "CHAN  1:  90 DEG\r\n"
+                           "NO. OF POINTS =  11999  RECORD LENGTH = 59.998 SEC\r\n"
+                           "UNITS OF UNCOR ACCEL ARE SEC AND G/10\r\n"
+                           "   .000  -.116   .005  -.116\r\n");
+    const outcome run = run_smconvert(dir, {"PAIRS.RAW"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "smconvert: PAIRS.RAW: line 5: time and value pairs in G/10 (\"UNITS OF "
+                       "UNCOR ACCEL ARE SEC AND G/10\"), a layout of the older volume 1 that "
+                       "smconvert does not read; convert the record's volume 2 file\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"PAIRS.RAW"});
+}
+
+TEST(Volume3, IsRefusedAsSpectra) {
+    folder dir;
+    dir.write("CE89146.V3", test_data("cdmg-older/CE89146.V3"));
+    const outcome run = run_smconvert(dir, {"CE89146.V3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "smconvert: CE89146.V3: line 1: the file holds \"Response and Fourier "
+                       "amplitude spectra (78 periods,  .04 -  6.0 sec)\" of 3 channels (a CDMG "
+                       "volume 3), no time series; smconvert converts time series: convert the "
+                       "record's volume 1 or volume 2 file\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"CE89146.V3"});
+    EXPECT_EQ(run_smconvert(dir, {"--identify", "CE89146.V3"}).out, "CE89146.V3\tCDMG volume 3\n");
+}
+
+// An older file's text: "Station Id." and the name on the next line, "Rcrd of", the trigger
+// time in PDT, the position lettered; no real header.
+std::string older_with_station_id() {
+    std::string text = older_upper_case_file();
+    const auto replace_all = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replace_all("STATION NO. 83001   35.123N, 120.456W", "Station Id. WLT   35.908N, 120.458W");
+    replace_all("PARKFIELD - FAULT ZONE 1\r\n",
+                "Parkfield - Water Tank\r\nRcrd of Coalinga Earthquake, May 2, 1983\r\n"
+                "TRIGGER TIME: 05/02/83, 16:42:48.2 PDT\r\n");
+    return text;
+}
+
+TEST(TextMetadata, StationIdRcrdOfTriggerTimeAndPosition) {
+    const smconvert::record r = smconvert::read_record(older_with_station_id());
+    EXPECT_EQ(r.station_number, "WLT");
+    EXPECT_EQ(r.station_name, "Parkfield - Water Tank");
+    EXPECT_EQ(r.latitude, 35.908);
+    EXPECT_EQ(r.longitude, -120.458);
+    EXPECT_EQ(r.event, "Coalinga Earthquake, May 2, 1983");
+    EXPECT_EQ(r.start_time, "05/02/83, 16:42:48.2 PDT");
+    ASSERT_TRUE(r.start_utc.has_value());
+    EXPECT_EQ(smconvert::iso8601(*r.start_utc), "1983-05-02T23:42:48.2Z"); // PDT is UTC-7
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+// Where the text and the numeric header disagree, the table is as before and a warning names
+// both: the station's position in the real header (values 29 and 30), a channel's orientation in
+// the integer header (value 27).
+TEST(TextMetadata, DisagreementsAreWarnedOf) {
+    const std::string v2 = test_data("CE89146.V2");
+    folder dir;
+    dir.write("CE89146.V2", v2);
+    ASSERT_EQ(run_smconvert(dir, {"CE89146.V2"}).status, 0);
+    const std::string table = dir.read("CE89146.csv");
+    const struct {
+        const char* shows;
+        std::string text;
+        std::string err;
+    } cases[] = {
+        {"a southern latitude in the text",
+         with_line(v2, 6,
+                   "Station No. 89146   40.941S, 123.633W      Etna  s/n 2500  (3 Chns of  "
+                   "3 at Sta)"),
+         "smconvert: REC.V2: line 6: warning: the station's latitude is 40.941S on this line but "
+         "40.9406 in the real header; the metadata gives the real header's\n"},
+        {"an eastern longitude in the text",
+         with_line(v2, 6,
+                   "Station No. 89146   40.941N, 123.633E      Etna  s/n 2500  (3 Chns of  "
+                   "3 at Sta)"),
+         "smconvert: REC.V2: line 6: warning: the station's longitude is 123.633E on this line "
+         "but -123.6327 in the real header; the metadata gives the real header's\n"},
+        {"another azimuth in the integer header", with_field(v2, 27, 50, "   90"),
+         "smconvert: REC.V2: line 27: warning: the channel's orientation is 90 in the integer "
+         "header (value 27) but \"Chan  1: 360 Deg\" in its label; the table follows the label\n"},
+        {"a vertical in the integer header", with_field(v2, 27, 50, "  500"),
+         "smconvert: REC.V2: line 27: warning: the channel's orientation is 500 in the integer "
+         "header (value 27) but \"Chan  1: 360 Deg\" in its label; the table follows the label\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        dir.write("REC.V2", c.text);
+        const outcome run = run_smconvert(dir, {"REC.V2"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(dir.read("REC.csv"), table);
+    }
+}
 
 } // namespace

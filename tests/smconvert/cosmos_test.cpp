@@ -1,6 +1,7 @@
 // The COSMOS reader, on the real published file and on small made-up ones: every value against
 // its field's own text, every header item, and every refusal with its line.
 #include "../../smconvert/formats.h"
+#include "../../smconvert/scan/time.h"
 #include "reading.h"
 
 #include <gtest/gtest.h>
@@ -411,4 +412,171 @@ TEST(CosmosRecord, AFileOfAnotherVersionIsNamedAsSuch) {
               "smconvert: OLD.V2c: line 1: COSMOS format v01.10; this program reads format "
               "v01.20 only: convert the file to it\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"OLD.V2c"});
+}
+
+namespace {
+
+const std::string real_counts = "cosmos-more/NP1795-n.305.v0c";
+const std::string made_up_v1 = "cosmos-more/Cosmos12TimeSeriesTest.v1";
+
+// The values after each data announcement, found the simple way: the count at the start of the
+// line that holds "pts,", then `per_line` fields of `width` columns on the lines after it.
+std::vector<std::vector<double>> announced_series(const std::string& text, std::size_t per_line,
+                                                  std::size_t width) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::vector<double>> found;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(" pts,") != std::string::npos && lines[i].find('|') == std::string::npos)
+            found.push_back(written_values(text, i + 2, std::stoul(lines[i]), per_line, width));
+    return found;
+}
+
+} // namespace
+
+TEST(CosmosVariants, EveryCountOfTheVolume0AndItsTable) {
+    const std::string text = test_data(real_counts);
+    const std::vector<std::vector<double>> written = announced_series(text, 10, 8);
+    ASSERT_EQ(written.size(), 3U);
+    const record r = read_cosmos(text);
+    ASSERT_EQ(r.channels.size(), 3U);
+    for (std::size_t c = 0; c < 3; ++c) {
+        const series& s = r.channels[c].data.at(0);
+        EXPECT_EQ(s.units, "counts");
+        expect_interval(s, 5, 3);
+        expect_values_as_written(s.values, written[c]);
+    }
+    folder dir;
+    dir.write("NP1795.v0c", text);
+    const outcome run = run_smconvert(dir, {"NP1795.v0c"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "NP1795.csv");
+    ASSERT_FALSE(rows.empty());
+    // HNE (90 Deg), HNN (360 Deg), HNZ (Up): north first.
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"time_s", "chan1_360deg_accel_counts",
+                                        "chan2_90deg_accel_counts", "chan3_up_accel_counts"}));
+    expect_column_at(rows, 1, written[1], 5, 3);
+    expect_column_at(rows, 2, written[0], 5, 3);
+    expect_column_at(rows, 3, written[2], 5, 3);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"0.000", "-1341624", "-982416", "-2378630"}));
+
+    const outcome converted = run_smconvert(dir, {"--units", "g", "-o", "g.csv", "NP1795.v0c"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.err, "smconvert: NP1795.v0c: the channel \"1795.HNN.NP.--\" holds raw "
+                             "counts, which no factor turns into units of acceleration; leave out "
+                             "--units\n");
+}
+
+TEST(CosmosVariants, HeaderOfTheVolume0) {
+    const record r = read_cosmos(test_data(real_counts));
+    EXPECT_EQ(r.station_number, "02-001795");
+    EXPECT_EQ(r.station_name, "SF FS 25 Bayview");
+    EXPECT_EQ(r.network, "NP"); // "RcrdId: NC.73177305.NP.1795.HNE.--"
+    EXPECT_EQ(r.station_code, "1795");
+    EXPECT_EQ(r.latitude, 37.746639); // real-header values 1 and 2; "Coords: 37.7466 -122.3868"
+    EXPECT_EQ(r.longitude, -122.386787);
+    EXPECT_EQ(r.start_time, "2019/05/05 06:47:39.932 UTC");
+    ASSERT_TRUE(r.start_utc.has_value());
+    EXPECT_EQ(smconvert::iso8601(*r.start_utc), "2019-05-05T06:47:39.932Z");
+    EXPECT_TRUE(r.warnings.empty());
+    const struct {
+        const char* label;
+        const char* orientation;
+        double peak, peak_time;
+    } expected[] = {{"1795.HNE.NP.--", "90deg", 985881, 45.29},
+                    {"1795.HNN.NP.--", "360deg", 1341667, 74.365},
+                    {"1795.HNZ.NP.--", "up", 2378684, 46.31}};
+    for (std::size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(expected[c].label);
+        const channel& ch = r.channels.at(c);
+        EXPECT_EQ(ch.label, expected[c].label);
+        EXPECT_EQ(ch.orientation, expected[c].orientation);
+        EXPECT_FALSE(ch.filter_low_hz.has_value()); // "No filtering!"
+        EXPECT_EQ(ch.data.at(0).peak_value, expected[c].peak);
+        EXPECT_EQ(ch.data.at(0).peak_time_s, expected[c].peak_time);
+    }
+}
+
+TEST(CosmosVariants, TheMadeUpVolume1) {
+    const std::string text = test_data(made_up_v1);
+    const record r = read_cosmos(text);
+    ASSERT_EQ(r.channels.size(), 1U);
+    const channel& c = r.channels[0];
+    expect_values_as_written(c.data.at(0).values, written_values(text, 47, 7000, 8, 10));
+    expect_interval(c.data[0], 1, 2); // real-header value 62: 10 ms
+    EXPECT_EQ(c.data[0].units, "cm/s2");
+    EXPECT_EQ(c.data[0].peak_value, -161.962);
+    EXPECT_EQ(c.data[0].peak_time_s, 27.85);
+    // No End-of-data line nor a record id of codes: the channel line names it.
+    EXPECT_EQ(c.label, "Sta Cha:  1: 340 deg");
+    EXPECT_EQ(c.number, 1);
+    EXPECT_EQ(c.orientation, "340deg");
+    EXPECT_EQ(c.filter_low_hz, 0.3); // "Record filtered below 0.30  Hz ..., and above 40.0 Hz"
+    EXPECT_EQ(c.filter_high_hz, 40.0);
+    EXPECT_EQ(r.station_number, "01-23075");
+    EXPECT_EQ(r.station_name, "Yucaipa - Bryant & Oak Glen");
+    EXPECT_EQ(r.network, "CE"); // "Code:CE-J2236"
+    EXPECT_EQ(r.station_code, "J2236");
+    EXPECT_EQ(r.latitude, 34.046);
+    EXPECT_EQ(r.longitude, -117.035);
+    EXPECT_EQ(r.start_time, "06/16/2005, 20:53:04.400 UTC");
+    ASSERT_TRUE(r.start_utc.has_value());
+    EXPECT_EQ(smconvert::iso8601(*r.start_utc), "2005-06-16T20:53:04.400Z");
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(CosmosVariants, BlanksAroundEqualsCommentsAfterABlankAndSlashAmpersandEnds) {
+    const std::string small = small_cosmos();
+    std::string variant =
+        with_line(small, 14, " 100 Integer-header values follow on  10 lines, Format = (10I8)");
+    variant =
+        with_line(variant, 25, " 100 Real-header values follow on  20 lines, Format =(5F15.6)");
+    variant = with_line(variant, 47, " | Recorder: QUANTERRA Q330 ");
+    variant = with_line(variant, 53,
+                        "       3 acceleration pts, approx    0 secs, units = cm/sec2(04), Format "
+                        "= (1E15.6)");
+    variant = with_line(variant, 57, "/&  ----------  End of data for channel  1  ----------");
+    const record r = read_cosmos(variant);
+    const record plain = read_cosmos(small);
+    ASSERT_EQ(r.channels.size(), 1U);
+    EXPECT_EQ(r.channels[0].label, "ChanBNZ"); // from the record id
+    EXPECT_EQ(r.channels[0].data.at(0).values, plain.channels.at(0).data.at(0).values);
+    EXPECT_EQ(r.station_name, plain.station_name);
+    EXPECT_EQ(r.latitude, plain.latitude);
+}
+
+TEST(CosmosVariants, TextWhereTheRealHeaderStatesNothing) {
+    // Real-header values 1 and 2 not stated: the Coords line's.
+    const std::string text =
+        with_field(with_field(small_cosmos(), 26, 0, "    -999.000000"), 26, 15, "    -999.000000");
+    const record r = read_cosmos(text);
+    EXPECT_EQ(r.latitude, 60.9677);
+    EXPECT_EQ(r.longitude, -144.6051);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(CosmosVariants, DisagreementsAreWarnedOf) {
+    const record position =
+        read_cosmos(with_line(small_cosmos(), 6, "Coords: -60.9677 -144.6051  Site geology:"));
+    EXPECT_EQ(position.latitude, 60.9677);
+    ASSERT_EQ(position.warnings.size(), 1U);
+    EXPECT_EQ(position.warnings[0].line, 6U);
+    EXPECT_EQ(position.warnings[0].message,
+              "the station's latitude is -60.9677 on this line but 60.9677 in the real header; "
+              "the metadata gives the real header's");
+
+    folder dir;
+    dir.write("REC.V2", with_line(test_data("made_up_two_channels.V2"), 9,
+                                  "Sta Chan   1: 180 deg (Rcrdr Chan  1) Location:"));
+    const outcome run = run_smconvert(dir, {"REC.V2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "smconvert: REC.V2: line 9: warning: the channel's orientation is \"180 deg\" on "
+              "this line but 90 in the integer header (value 54); the table follows the integer "
+              "header\n"
+              "smconvert: REC.V2: warning: the column chan3_up_accel_cm_s2 ends after 6 points: "
+              "its cells in rows 7 to 8 of the table's 8 are empty\n");
+    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0),
+              "time_s,chan1_90deg_accel_cm_s2,chan3_up_accel_cm_s2");
 }

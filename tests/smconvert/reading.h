@@ -91,6 +91,39 @@ inline void expect_column(const std::vector<std::vector<std::string>>& rows, std
     }
 }
 
+// Row k's time at an interval of `units` times ten to the minus `decimals` seconds, as the time
+// column writes it: with the interval's decimals ("0.02" for row 1 at 0.02 s).
+inline std::string time_at(std::size_t k, std::uint64_t units, int decimals) {
+    std::uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const std::uint64_t t = k * units;
+    std::string text = std::to_string(t / scale);
+    if (decimals == 0) return text;
+    const std::string fraction = std::to_string(t % scale);
+    return text + "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') +
+           fraction;
+}
+
+// A value as a table cell writes it: its shortest fixed text, a zero of either sign as "0".
+inline std::string cell_of(double value) {
+    return value == 0 ? "0" : shortest_fixed(value);
+}
+
+// Column `column` of every row after the header: row k's time in column 0 at the interval
+// (`units` times ten to the minus `decimals` seconds), each cell the file's value as written.
+inline void expect_column_at(const std::vector<std::vector<std::string>>& rows, std::size_t column,
+                             const std::vector<double>& written, std::uint64_t units,
+                             int decimals) {
+    ASSERT_EQ(rows.size(), written.size() + 1);
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const std::vector<std::string>& cells = rows[k + 1];
+        ASSERT_GT(cells.size(), column) << "row " << k + 1;
+        ASSERT_EQ(cells[0], time_at(k, units, decimals)) << "row " << k + 1;
+        ASSERT_EQ(cells[column], cell_of(written[k])) << "row " << k + 1;
+    }
+}
+
 // `text` with line `n` (counted from 1) replaced.
 inline std::string with_line(const std::string& text, std::size_t n, std::string_view line) {
     std::string out;
