@@ -618,10 +618,11 @@ record read_volume_3(std::string_view text, const read_options&) {
         if (is_spectra_line(line) && channels++ == 0) first = trim_line(line);
     const std::size_t close = first.find(')');
     if (close != std::string_view::npos) first = first.substr(0, close + 1);
+    constexpr std::string_view TIME_SERIES_ONLY =
+        " (a CDMG volume 3), no time series; smconvert converts time series: convert the "
+        "record's volume 1 or volume 2 file";
     refuse(1, {"the file holds \"", first, "\" of ", std::to_string(channels),
-               channels == 1 ? " channel" : " channels",
-               " (a CDMG volume 3), no time series; smconvert converts time series: convert the "
-               "record's volume 1 or volume 2 file"});
+               channels == 1 ? " channel" : " channels", TIME_SERIES_ONLY});
 }
 
 record read_cdmg(std::string_view text, const read_options& wanted) {

@@ -680,6 +680,7 @@ void set_station(record& r, const data_set& set) {
                              0};
     if (const auto coords = text_line_with(set, "Coords:")) {
         position.text = signed_position(coords->rest);
+        if (!position.text) position.text = lettered_position(coords->rest);
         position.text_line = coords->line;
     }
     settle_position(r, position);

@@ -42,7 +42,7 @@ constexpr std::size_t PEAK_LINE[] = {14, 15, 16}; // acceleration, velocity, dis
 constexpr std::size_t YEAR = 1, MONTH = 2, DAY = 3, HOUR = 4, MINUTE = 5, TENTHS = 6;
 constexpr std::size_t PRE_EVENT_POINTS = 32;
 constexpr std::size_t POINTS[] = {34, 35, 36};
-constexpr int TENTHS_PER_SECOND = 10;
+constexpr std::int64_t TENTHS_PER_SECOND = 10, MAX_TENTHS = 610; // a leap second's 60.9 s
 
 constexpr std::string_view UNITS[] = {"mm/s2", "mm/s", "mm"};
 constexpr quantity QUANTITIES[] = {quantity::acceleration, quantity::velocity,
@@ -156,10 +156,10 @@ void check_raw_units(const block& b) {
     const std::string_view words = s.token();
     const auto number = parse_decimal(scale);
     if (number && to_double(*number) == 1 && units_of_words(words) == "mm/s2") return;
-    refuse(file_line(b, INTERVAL_LINE),
-           {"readings in units of ", scale, " ", words,
-            ": smconvert writes a file's values as they are, and reads GeoNet files in units of "
-            "1.00 mm/s/s"});
+    constexpr std::string_view AS_THEY_ARE =
+        ": smconvert writes a file's values as they are, and reads GeoNet files in units of 1.00 "
+        "mm/s/s";
+    refuse(file_line(b, INTERVAL_LINE), {"readings in units of ", scale, " ", words, AS_THEY_ARE});
 }
 
 // The start that the integer header states, in UT; none where its fields are no date and time.
@@ -172,7 +172,7 @@ std::optional<instant> stated_start(const block& b) {
     t.hour = field(HOUR);
     t.minute = field(MINUTE);
     const std::int64_t tenths = b.integers[TENTHS - 1];
-    if (tenths < 0 || tenths >= 61 * TENTHS_PER_SECOND) return std::nullopt;
+    if (tenths < 0 || tenths >= MAX_TENTHS) return std::nullopt;
     t.second = static_cast<int>(tenths / TENTHS_PER_SECOND);
     t.fraction = static_cast<std::uint64_t>(tenths % TENTHS_PER_SECOND);
     t.fraction_digits = 1;

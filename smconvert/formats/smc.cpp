@@ -169,9 +169,9 @@ void set_orientation(channel& ch, const header& h) {
     const auto angle = integer(h, VERTICAL_ANGLE);
     const auto azimuth = integer(h, HORIZONTAL_AZIMUTH);
     ch.label = std::string(component_words(h.text[STATION_LINE - 1]));
-    if (angle == UP || angle == DOWN) {
+    if (angle && (*angle == UP || *angle == DOWN)) {
         ch.vertical = true;
-        ch.orientation = angle == UP ? "up" : "down";
+        ch.orientation = *angle == UP ? "up" : "down";
     } else if (azimuth && *azimuth >= 0 && *azimuth <= FULL_CIRCLE) {
         set_azimuth(ch, static_cast<int>(*azimuth));
     } else {
@@ -204,9 +204,7 @@ void set_position(record& r, const header& h) {
         {h.real_line + (LONGITUDE - 1) / REALS_PER_LINE,
          join({"the station's longitude, real-header value 12, is ", number_text(east),
                ", across the globe from the epicentre's ", number_text(*epicentre),
-               " (value 4), and near it as west: taken "
-               "as ",
-               number_text(-east)})});
+               " (value 4), and near it as west: taken as ", number_text(-east)})});
 }
 
 void read_comments(line_reader& lines, const header& h) {
@@ -276,11 +274,12 @@ record read_smc(std::string_view text, const read_options&) {
     line_reader lines(text);
     const std::string_view first = required_line(lines, "its first line");
     const std::string_view kind = kind_of(first);
+    constexpr std::string_view ACCELEROGRAMS_ONLY =
+        "\"), not an accelerogram; smconvert reads SMC accelerograms: convert the record's "
+        "accelerogram file";
     if (kind != "accelerogram")
-        refuse(1,
-               {"an SMC file of ", kind.empty() ? "unknown data" : kind, " (\"", trim_line(first),
-                "\"), not an accelerogram; smconvert reads SMC accelerograms: convert the "
-                "record's accelerogram file"});
+        refuse(1, {"an SMC file of ", kind.empty() ? "unknown data" : kind, " (\"",
+                   trim_line(first), ACCELEROGRAMS_ONLY});
     const header h = header_of(lines, first);
     read_comments(lines, h);
 
