@@ -161,24 +161,24 @@ cmp -s dashes/-warned.csv.err reference/dashes/-warned.errors || fail 'the repor
 # --- The line shown for a failed record is the failure's own first line, from this run: not
 # an old report's, not a warning's before it.
 mkdir again-failed
-printf '' >again-failed/empty.V2
-echo 'an old report line' >again-failed/empty.csv.err
-convert again-failed/empty.V2
+make_refused_volume2 again-failed/refused.V2
+echo 'an old report line' >again-failed/refused.csv.err
+convert again-failed/refused.V2
 status=$?
-convert_by_hand again-failed/empty.V2
-[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/empty.V2: $(head -n 1 reference/again-failed/empty.V2.errors) (report in again-failed/empty.csv.err)" ] ||
+convert_by_hand again-failed/refused.V2
+[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (report in again-failed/refused.csv.err)" ] ||
     fail "the refusal of this run is named: $(cat err)"
-cmp -s again-failed/empty.csv.err reference/again-failed/empty.V2.errors || fail 'the report is this run'"'"'s'
+cmp -s again-failed/refused.csv.err reference/again-failed/refused.V2.errors || fail 'the report is this run'"'"'s'
 # A report that cannot be written: the refusal is still this run's (root ignores permissions,
 # so the run drops to "nobody").
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 &&
     setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$smconvert"; then
     chmod 755 again-failed
-    chmod 444 again-failed/empty.csv.err
+    chmod 444 again-failed/refused.csv.err
     setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/empty.V2 >out 2>err
+        "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/refused.V2 >out 2>err
     status=$?
-    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/empty.V2: $(head -n 1 reference/again-failed/empty.V2.errors) (the report again-failed/empty.csv.err could not be written)" ] ||
+    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (the report again-failed/refused.csv.err could not be written)" ] ||
         fail "a report that cannot be written: $(cat err)"
 else
     echo 'not root, or the converter is out of reach of an unprivileged user: the read-only report is not checked'
@@ -197,10 +197,13 @@ cp again-failed/large.V2 reference/again-failed/
     fail "a write failure after warnings: $(cat err)"
 grep -q 'File too large' err || fail "the write failure named: $(cat err)"
 
-# --- Signals: the records are converted by a smconvert that blocks on every file named block*, so
-# that the signal lands while one is under way.
+# --- Signals: the records are converted by a smconvert that blocks on every file named block*
+# (but answers the questions of the plan), so that the signal lands while one is under way.
 cat >blocking-smconvert <<EOF
 #!/bin/sh
+case \$1 in
+--identify | --record-key) exec "$smconvert" "\$@" ;;
+esac
 case "\$*" in
 *block*)
     trap 'kill \$! 2>/dev/null; exit 143' TERM
