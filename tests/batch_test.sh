@@ -23,13 +23,6 @@ convert_by_hand() {
     (cd reference && "$smconvert" "$1" 2>"$1.errors")
 }
 
-# Whether the files of the folder given are exactly the names given, one a line (no temporary
-# left beside them).
-holds_only() {
-    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
-    [ "$(ls -A -- "$1" | LC_ALL=C sort)" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ]
-}
-
 # --- Names never run as commands: a name with backticks drawn with -p; one with a line feed
 # refused before anything is converted.
 mkdir names

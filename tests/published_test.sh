@@ -13,29 +13,6 @@ sample=$6
 # shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
-# smconvert run by hand in the folder "reference" on copies of the files given (paths relative to
-# the test's folder), with the options before "--"; its error stream in reference/errors.
-by_hand() {
-    options=
-    while [ "$1" != -- ]; do
-        options="$options $1"
-        shift
-    done
-    shift
-    for copied; do
-        mkdir -p "reference/$(dirname -- "$copied")"
-        cp -- "$copied" "reference/$copied"
-    done
-    # shellcheck disable=SC2086 # the options are single words
-    (cd reference && "$smconvert" $options "$@" 2>errors)
-}
-
-# Whether the files made by the tool for a record equal those made by hand: the table and the
-# metadata, TABLE less .csv plus .json.
-same_as_by_hand() {
-    cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
-}
-
 # --- The real volume-2 record: the table and the metadata of smconvert, without a word.
 mkdir real
 cp "$data/CE89146.V2" real/

@@ -40,6 +40,36 @@ wait_for() {
     [ -e "$1" ]
 }
 
+# Whether the files of the folder given are exactly the names given, one a line (no temporary
+# left beside them).
+holds_only() {
+    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
+    [ "$(ls -A -- "$1" | LC_ALL=C sort)" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ]
+}
+
+# smconvert run by hand in the folder "reference" on copies of the files given (paths relative to
+# the test's folder), with the options before "--"; its error stream in reference/errors.
+by_hand() {
+    options=
+    while [ "$1" != -- ]; do
+        options="$options $1"
+        shift
+    done
+    shift
+    for copied; do
+        mkdir -p "reference/$(dirname -- "$copied")"
+        cp -- "$copied" "reference/$copied"
+    done
+    # shellcheck disable=SC2086 # the options are single words
+    (cd reference && "$smconvert" $options "$@" 2>errors)
+}
+
+# Whether the files made by the tool for a record equal those made by hand: the table and the
+# metadata, TABLE less .csv plus .json.
+same_as_by_hand() {
+    cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
+}
+
 # A volume-2 file as the networks publish it, written from a list of channels "ORIENTATION
 # POINTS [INTERVAL]" (interval .020 by default). Each channel block has its 45 header lines
 # (the channel named on lines 1, 8 and 24), the announcement on line 46, the acceleration data,
