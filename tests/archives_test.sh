@@ -17,6 +17,12 @@ cosmos=us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c
 mkdir scratch
 TMPDIR=$work/scratch
 export TMPDIR
+# The zip archives are unpacked by unzip, where it is installed.
+zip_suffix=zip
+if ! command -v unzip >/dev/null 2>&1; then
+    echo 'unzip is not installed: the .zip archives are not converted'
+    zip_suffix=not-checked
+fi
 
 # smconvert run by hand in the folder "layout" (the files as the archive holds them) with the
 # arguments given, the table given with -o written in "expected"; its error stream in
@@ -50,7 +56,8 @@ tar -czf archives/event.tar.gz -C layout event
             file "event/$cosmos" "event/$cosmos" file event/notes.txt event/notes.txt \
             file event/peer/GIL067.AT2 event/peer/GIL067.AT2 file event/peer/GIL337.AT2 event/peer/GIL337.AT2
 )
-for archive in event.tar.gz event.zip; do
+for archive in event.tar.gz "event.$zip_suffix"; do
+    [ -f "archives/$archive" ] || continue
     rm -f archives/*.csv archives/*.json
     convert "archives/$archive"
     status=$?
@@ -132,6 +139,7 @@ rm -rf hostile
 hostile_archives=$(printf '%s\n' up.tgz absolute.tgz symbolic.tgz hard.tgz fifo.tgz up.zip backslash.zip absolute.zip symbolic.zip fifo.zip)
 leads_out='is a path that leads out of the archive (a ".." component)'
 while IFS=: read -r archive entry why; do
+    case $archive in *.zip) [ "$zip_suffix" = zip ] || continue ;; esac
     convert "archives/hostile/$archive"
     [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: archives/hostile/$archive: its entry $entry $why; nothing is unpacked: if you trust it, unpack it by hand into an empty folder and convert that" ] ||
         fail "$archive is refused: $(cat err)"

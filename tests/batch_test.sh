@@ -52,6 +52,25 @@ status=$?
 [ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: a file name holds a line feed; rename it' ] ||
     fail 'plot-table refuses a name with a line feed'
 
+# Files of a folder or an archive whose names hold a tab or a backslash, or begin with "-",
+# convert (smconvert writes such names escaped in its answers); one whose name holds a line feed
+# is named, its line feed as "?", and left alone.
+mkdir names/folder names/archive
+cp "$real" "names/folder/tab	and\\back.V2"
+cp "$real" names/folder/-dash.V2
+cp "$real" "names/folder/line${newline}feed.V2"
+convert names/folder
+[ $? -eq 0 ] && [ "$(cat err)" = 'convert-records: names/folder/line?feed.V2: a name with a line feed; left alone (rename it to convert it)' ] ||
+    fail "the files of a folder with hostile names: $(cat err)"
+convert_by_hand names/folder/-dash.V2
+cmp -s names/folder/-dash.csv reference/names/folder/-dash.csv && cmp -s "names/folder/tab	and\\back.csv" names/folder/-dash.csv ||
+    fail 'the files with a tab, a backslash and a leading "-" convert'
+[ ! -e "names/folder/line${newline}feed.csv" ] || fail 'the file with a line feed is left alone'
+tar -czf names/archive/entries.tgz -C names/folder --no-unquote --transform 's,^\./,,' ./-dash.V2 "./tab	and\\back.V2"
+convert names/archive/entries.tgz
+[ $? -eq 0 ] && [ ! -s err ] && cmp -s names/archive/-dash.csv names/folder/-dash.csv &&
+    cmp -s "names/archive/tab	and\\back.csv" names/folder/-dash.csv || fail "the entries of an archive with hostile names: $(cat err)"
+
 # --- Tables, reports and pictures never go through a link or into a folder: a folder (or a
 # link to one) where one is due fails the record, naming it; a link to a file is replaced by
 # the new file and its target keeps its content.
