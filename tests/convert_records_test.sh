@@ -113,6 +113,23 @@ status=$?
 [ "$status" -eq 0 ] || fail 'status 0 for the usage text'
 head -n 1 out | grep -q '^Usage: convert-records' || fail 'the usage text'
 
+# A smconvert that does not answer the questions of the plan: wrong usage, nothing converted.
+printf '#!/bin/sh\nexit 0\n' >silent
+cat >older <<'EOF'
+#!/bin/sh
+echo "smconvert: unknown option '$1'" >&2
+exit 2
+EOF
+chmod +x silent older
+cp short/KPTv-UP.txt record.V2
+for case in "silent:answered 0 of 1 files" "older:ended with status 2 (smconvert: unknown option '--identify')"; do
+    "$shell" "$script" -v "$work/${case%%:*}" record.V2 >out 2>err
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: $work/${case%%:*} --identify ${case#*:}; give a smconvert that answers --identify with -v" ] ||
+        fail "a smconvert that does not identify files: $(cat err)"
+    [ ! -e record.csv ] || fail 'nothing converted without the answers'
+done
+
 "$shell" "$script" -j 0 -c "$converter" short >out 2>err
 status=$?
 [ "$status" -eq 2 ] || fail 'status 2 for wrong usage'
