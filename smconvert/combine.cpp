@@ -24,17 +24,27 @@ constexpr std::string_view SEPARATE_RECORDS =
     throw file_refusal{file, {line, join(message)}};
 }
 
-// The readers give every channel at least one series, and every file at least one channel.
-const series& first_series(const std::vector<source_file>& files) {
-    return files.front().r.channels.front().data.front();
+// The first series of equally spaced values, and its file; none where every series has times
+// of its own.
+struct first_step {
+    const source_file* file = nullptr;
+    interval step;
+};
+
+first_step first_equally_spaced(const std::vector<source_file>& files) {
+    for (const source_file& f : files)
+        for (const channel& ch : f.r.channels)
+            for (const series& s : ch.data)
+                if (s.times.empty()) return {&f, s.step};
+    return {};
 }
 
-void check_interval(const source_file& f, const series& s, const source_file& first,
-                    const interval& step) {
-    if (same_interval(s.step, step)) return;
+void check_interval(const source_file& f, const series& s, const first_step& first) {
+    if (!first.file || !s.times.empty() || same_interval(s.step, first.step)) return;
+    const interval& step = first.step;
     refuse(f.name, s.first_line,
            {"the interval ", interval_text(s.step), " s differs from the ", interval_text(step),
-            " s of ", first.name, SEPARATE_INTERVALS});
+            " s of ", first.file->name, SEPARATE_INTERVALS});
 }
 
 // Files of one record: the same station and the same start, where both files state them.
@@ -71,12 +81,12 @@ record combine(std::vector<source_file>& files, bool force) {
     std::vector<channel> first_channels = std::move(first.r.channels);
     record merged = first.r;
     first.r.channels = std::move(first_channels);
-    const interval step = first_series(files).step;
+    const first_step step = first_equally_spaced(files);
     for (source_file& f : files) {
         for (channel& ch : f.r.channels) {
             ch.source = f.name;
             for (const series& s : ch.data)
-                check_interval(f, s, first, step);
+                check_interval(f, s, step);
         }
         if (&f != &first && !force) check_same_record(f, first);
     }

@@ -250,6 +250,10 @@ int convert(const options& o) {
     const record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
     std::string report;
+    for (const source_file& f : files)
+        for (const reader_warning& w : f.r.warnings)
+            report += join(
+                {"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message, "\n"});
     for (const warning& w : short_column_warnings(p))
         report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
     const std::string metadata = metadata_json(files, merged, p);

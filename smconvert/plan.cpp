@@ -141,6 +141,8 @@ plan plan_columns(const record& r, const plan_options& options) {
                 "holds"});
     make_names_unique(t.columns);
     t.step = t.columns.front().data->step;
+    t.own_times = std::any_of(t.columns.begin(), t.columns.end(),
+                              [](const column& c) { return !c.data->times.empty(); });
     for (const column& c : t.columns)
         t.rows = std::max(t.rows, c.data->values.size());
     return t;

@@ -48,8 +48,9 @@ struct column {
 };
 
 struct plan {
-    interval step;
-    std::vector<column> columns;
+    interval step;               // of every column, unless `own_times`
+    bool own_times = false;      // a column's values have times of their own: no common time
+    std::vector<column> columns; // column
     std::size_t rows = 0;
 };
 
@@ -68,6 +69,6 @@ struct warning {
     std::string file;
     std::string text;
 };
-std::vector<warning> short_column_warnings(const plan& p);
+std::vector<warning> short_column_warnings(const plan& t);
 
 } // namespace smconvert

@@ -36,9 +36,11 @@ struct instant {
 struct series {
     quantity what = quantity::acceleration;
     std::string units; // "g", "cm/s2", "cm/s", "cm"
-    interval step;
+    interval step;     // zero units where the file gives each value its own time
     std::vector<double> values;
-    std::size_t first_line = 0;                    // the line of the announcement, counted from 1
+    std::vector<double> times;  // the file's own time of each value, where it holds time and
+                                // value pairs that are not k times one interval; else empty
+    std::size_t first_line = 0; // the line of the announcement, counted from 1
     std::optional<double> peak_value, peak_time_s; // as the header states them
 };
 
@@ -74,6 +76,13 @@ struct event_facts {
     std::optional<double> latitude, longitude, depth_km, magnitude;
 };
 
+// What a reader noticed that does not stop the conversion (a stated count the data do not
+// hold): the line it concerns (0 for the file as a whole) and the words after "warning: ".
+struct reader_warning {
+    std::size_t line = 0;
+    std::string message;
+};
+
 struct record {
     std::string format; // the format's name in the table of formats: "CDMG volume 2"
     std::string station_number, station_name; // empty where not stated
@@ -84,6 +93,7 @@ struct record {
     std::string event;                // as the file writes it; empty where not stated
     event_facts quake;
     std::vector<channel> channels;
+    std::vector<reader_warning> warnings;
 };
 
 // Why a file cannot be converted: the line it concerns (counted from 1; 0 for the file as a

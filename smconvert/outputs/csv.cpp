@@ -24,6 +24,7 @@ constexpr std::string_view TIMES_TOO_LARGE =
 // The time of every row must be exact: the last row's time, in units of the interval's last
 // decimal, must fit in 64 bits.
 void check_times(const plan& t) {
+    if (t.own_times) return;
     const interval step = normalized(t.step);
     if (t.rows > 1 && step.units > std::numeric_limits<std::uint64_t>::max() / (t.rows - 1)) {
         const column& c = t.columns.front();
@@ -60,13 +61,47 @@ struct time_text {
     }
 };
 
+// "chan1_time_s" for the column "chan1_360deg_accel_g".
+std::string time_column_name(const column& c) {
+    return join({std::string_view(c.name).substr(0, c.name.find('_')), "_time_s"});
+}
+
 void put_header(byte_buffer& out, const plan& t) {
-    std::string header = "time_s";
-    for (const column& c : t.columns)
-        header.append(1, ',').append(c.name);
+    std::string header = t.own_times ? "" : "time_s";
+    for (const column& c : t.columns) {
+        if (t.own_times)
+            header.append(header.empty() ? "" : ",").append(time_column_name(c)).append(1, ',');
+        else
+            header.append(1, ',');
+        header.append(c.name);
+    }
     header.append(1, '\n');
     char* p = out.room(header.size());
     out.commit(std::copy(header.begin(), header.end(), p));
+}
+
+// Each column after its own time column: the file's times where it gives them, else k times
+// the column's interval.
+byte_buffer& with_own_times(const plan& t, byte_buffer& out) {
+    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+    std::vector<time_text> steps;
+    for (const column& c : t.columns)
+        steps.emplace_back(c.data->times.empty() ? c.data->step : interval{0, 0});
+    for (std::size_t k = 0; k < t.rows; ++k) {
+        char* p = out.room(row_room);
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            const column& c = t.columns[i];
+            if (i > 0) *p++ = ',';
+            const std::vector<double>& values = c.data->values;
+            if (k < values.size())
+                p = c.data->times.empty() ? steps[i].put(p, k) : put_value(p, c.data->times[k]);
+            *p++ = ',';
+            if (k < values.size()) p = put_value(p, c.convert(values[k]));
+        }
+        *p++ = '\n';
+        out.commit(p);
+    }
+    return out;
 }
 
 } // namespace
@@ -78,6 +113,7 @@ byte_buffer csv_text(const plan& t, bool header) {
     const std::size_t row_room = TIME_ROOM + t.columns.size() * (VALUE_ROOM + 1) + 1;
     byte_buffer out((t.rows + 1) * (t.columns.size() + 1) * CELL_GUESS + row_room);
     if (header) put_header(out, t);
+    if (t.own_times) return std::move(with_own_times(t, out));
     const time_text time(t.step);
     for (std::size_t k = 0; k < t.rows; ++k) {
         char* p = time.put(out.room(row_room), k);

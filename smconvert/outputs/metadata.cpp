@@ -92,7 +92,10 @@ void channel_entry(json_writer& json, const column& c) {
     json.key("units");
     json.string(c.units);
     json.key("interval_s");
-    json.number_text(interval_text(c.data->step));
+    if (c.data->times.empty())
+        json.number_text(interval_text(c.data->step));
+    else
+        json.null();
     json.key("points");
     json.number(static_cast<std::uint64_t>(c.data->values.size()));
     peak(json, c);
@@ -112,7 +115,10 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     json.key("start_time");
     text_or_null(json, r.start_time);
     json.key("interval_s");
-    json.number_text(interval_text(t.step));
+    if (t.own_times)
+        json.null();
+    else
+        json.number_text(interval_text(t.step));
     json.key("rows");
     json.number(static_cast<std::uint64_t>(t.rows));
     json.key("channels");
