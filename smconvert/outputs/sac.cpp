@@ -63,7 +63,9 @@ struct header {
     void set(float_word w, std::optional<double> v) {
         if (v) floats[w] = static_cast<float>(*v);
     }
+    // An empty code stays undefined, as SAC writes no location.
     void set(text_field at, std::string_view s) {
+        if (s.empty()) return;
         std::memset(text + at, ' ', 8);
         std::memcpy(text + at, s.data(), s.size());
     }
