@@ -76,7 +76,8 @@ TEST(PeerOutput, OfAPeerFileHasTheDatabasesOwnDataLines) {
     ASSERT_EQ(ours.size(), theirs.size());
     EXPECT_EQ(ours[1], "Loma Prieta 10/18/1989, Gilroy - Gavilan Coll., 67");
     for (std::size_t n = 0; n < ours.size(); ++n) {
-        if (n != 1) ASSERT_EQ(ours[n], theirs[n]) << "line " << n + 1;
+        if (n == 1) continue;
+        ASSERT_EQ(ours[n], theirs[n]) << "line " << n + 1;
     }
 }
 
