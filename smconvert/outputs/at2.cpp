@@ -9,6 +9,7 @@
 #include "outputs.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -116,12 +117,17 @@ std::string file_text(const record& r, const column& c, const peer_kind& kind) {
     char count[64];
     std::snprintf(count, sizeof count, "NPTS=%7zu, DT=%8s SEC,", values.size(),
                   interval_field(c.data->step).c_str());
-    std::string text = join({TITLE, "\n", event_line(r, *c.ch), "\n", kind.series_line, "\n",
-                             padded(count), "\n"});
+    std::string text = join(
+        {TITLE, "\n", event_line(r, *c.ch), "\n", kind.series_line, "\n", padded(count), "\n"});
     text.reserve(text.size() + (values.size() / VALUES_PER_LINE + 1) * (LINE_WIDTH + 1));
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        line += e15_7(how(values[i]));
+        const double value = how(values[i]);
+        if (!std::isfinite(value))
+            refuse(c.ch->source, {"value ", std::to_string(i + 1), " of ", c.name,
+                                  " is beyond the range of a double, which a PEER file's E15.7 "
+                                  "field cannot write; leave out --to at2"});
+        line += e15_7(value);
         if ((i + 1) % VALUES_PER_LINE == 0 || i + 1 == values.size()) {
             text.append(padded(line)).push_back('\n');
             line.clear();
@@ -139,9 +145,9 @@ std::vector<output_file> write_at2(const output_request& q) {
     std::vector<output_file> files;
     for (const column& c : q.p.columns) {
         const peer_kind& kind = kind_of(c.data->what);
-        files.push_back({join({q.stem, ".chan", std::to_string(trace_number(q.p, c.ch)),
-                               kind.suffix}),
-                         bytes_of(file_text(q.r, c, kind))});
+        files.push_back(
+            {join({q.stem, ".chan", std::to_string(trace_number(q.p, c.ch)), kind.suffix}),
+             bytes_of(file_text(q.r, c, kind))});
     }
     return files;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,36 +27,55 @@ struct refused_run {
 
 TEST(OutputRefusal, SaysWhyAndWritesNothing) {
     const std::vector<refused_run> cases = {
-        {"a station code too long", "CE89146.V2", {"--to", "mseed", "--station", "AOM001"},
+        {"a station code too long",
+         "CE89146.V2",
+         {"--to", "mseed", "--station", "AOM001"},
          "smconvert: CE89146.V2: the station code \"AOM001\" has 6 characters, more than the 5 "
          "that miniSEED holds; give a shorter one with --station\n"},
-        {"a network code too long", "CE89146.V2", {"--to", "csv", "--to", "mseed", "--network", "NCX"},
+        {"a network code too long",
+         "CE89146.V2",
+         {"--to", "csv", "--to", "mseed", "--network", "NCX"},
          "smconvert: CE89146.V2: the network code \"NCX\" has 3 characters, more than the 2 that "
          "miniSEED holds; give a shorter one with --network\n"},
-        {"a location code too long", "CE89146.V2", {"--to", "mseed", "--location", "001"},
+        {"a location code too long",
+         "CE89146.V2",
+         {"--to", "mseed", "--location", "001"},
          "smconvert: CE89146.V2: the location code \"001\" has 3 characters, more than the 2 "
          "that miniSEED holds; give a shorter one with --location\n"},
-        {"a station code too long for SAC", "CE89146.V2", {"--to", "sac", "--station", "WILLOWCRK"},
+        {"a station code too long for SAC",
+         "CE89146.V2",
+         {"--to", "sac", "--station", "WILLOWCRK"},
          "smconvert: CE89146.V2: the station code \"WILLOWCRK\" has 9 characters, more than the 8 "
          "that SAC holds; give a shorter one with --station\n"},
-        {"no start for miniSEED", peer_file, {"--to", "mseed", "--station", "GIL"},
+        {"no start for miniSEED",
+         peer_file,
+         {"--to", "mseed", "--station", "GIL"},
          "smconvert: RSN763_LOMAP_GIL067.AT2: the file states no start time, which miniSEED "
          "needs (its readers would take 1970-01-01); give it with --start TIME in UTC, such as "
          "--start 2012-02-13T21:06:45Z\n"},
-        {"no start for SAC", peer_file, {"--to", "sac", "--station", "GIL"},
+        {"no start for SAC",
+         peer_file,
+         {"--to", "sac", "--station", "GIL"},
          "smconvert: RSN763_LOMAP_GIL067.AT2: the file states no start time, which SAC needs "
          "(its readers would take 1970-01-01); give it with --start TIME in UTC, such as "
          "--start 2012-02-13T21:06:45Z\n"},
-        {"no station code", peer_file, {"--to", "mseed", "--start", "1989-10-18T00:04:15Z"},
+        {"no station code",
+         peer_file,
+         {"--to", "mseed", "--start", "1989-10-18T00:04:15Z"},
          "smconvert: RSN763_LOMAP_GIL067.AT2: the file states no station code or number, which "
          "miniSEED needs; give it with --station\n"},
-        {"no coordinates", peer_file, {"--to", "stationxml", "--station", "GIL"},
+        {"no coordinates",
+         peer_file,
+         {"--to", "stationxml", "--station", "GIL"},
          "smconvert: RSN763_LOMAP_GIL067.AT2: the file states no coordinates of the station, "
          "which StationXML requires; leave out --to stationxml\n"},
-        {"another start", "CE89146.V2", {"--to", "mseed", "--start", "2012-02-13T21:06:46Z"},
+        {"another start",
+         "CE89146.V2",
+         {"--to", "mseed", "--start", "2012-02-13T21:06:46Z"},
          "smconvert: CE89146.V2: the file states its start, 2012-02-13T21:06:45.0Z, not the "
          "2012-02-13T21:06:46Z of --start; leave out --start\n"},
-        {"the report under an output's name", "CE89146.V2",
+        {"the report under an output's name",
+         "CE89146.V2",
          {"--to", "mseed", "--report", "CE89146.mseed"},
          "smconvert: CE89146.mseed: two outputs of the run are due under this name; give "
          "--report or -o another name\n"},
@@ -79,7 +99,8 @@ TEST(OutputRefusal, AnOutputNameThatIsAFolder) {
     std::filesystem::create_directory(dir.path() / "CE89146.chan2.sac");
     const outcome run = run_smconvert(dir, {"--to", "csv", "--to", "sac", "CE89146.V2"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "smconvert: CE89146.chan2.sac: is not a regular file; choose another name\n");
+    EXPECT_EQ(run.err,
+              "smconvert: CE89146.chan2.sac: is not a regular file; choose another name\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.chan2.sac"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "CE89146.chan2.sac"));
 }
@@ -194,6 +215,11 @@ TEST(OutputRefusal, ValuesWithTimesOfTheirOwnAndCounts) {
               "hold (it holds g, cm/s and cm); leave out --to at2");
     EXPECT_EQ(refusal_of("mseed", counts), "written");
     EXPECT_EQ(refusal_of("sac", counts), "written");
+    smconvert::record beyond = record_of({}, "g");
+    beyond.channels[0].data[0].values[1] = -std::numeric_limits<double>::infinity();
+    EXPECT_EQ(refusal_of("at2", beyond),
+              "OWN.txt: value 2 of chan1_up_accel_g is beyond the range of a double, which a PEER "
+              "file's E15.7 field cannot write; leave out --to at2");
 }
 
 } // namespace
