@@ -170,8 +170,9 @@ options parse(int argc, char** argv) {
             const std::string text = value();
             o.start = parse_iso8601(text);
             if (!o.start)
-                wrong_usage({"--start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not '",
-                             text, "'"});
+                wrong_usage(
+                    {"--start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not '", text,
+                     "'"});
         } else if (arg == "--no-header") {
             o.header = false;
         } else if (arg == "--velocity") {
@@ -304,9 +305,10 @@ void give_start(record& r, const std::optional<instant>& start, const std::strin
     if (!r.start_utc) {
         r.start_utc = start;
     } else if (!same_instant(*r.start_utc, *start)) {
-        throw file_refusal{file,
-                           {0, join({"the file states its start, ", iso8601(*r.start_utc),
-                                     ", not the ", iso8601(*start), " of --start; leave out --start"})}};
+        throw file_refusal{
+            file,
+            {0, join({"the file states its start, ", iso8601(*r.start_utc), ", not the ",
+                      iso8601(*start), " of --start; leave out --start"})}};
     }
 }
 

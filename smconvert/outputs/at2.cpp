@@ -24,6 +24,8 @@ constexpr std::size_t LINE_WIDTH = VALUES_PER_LINE * FIELD_WIDTH;
 constexpr int SIGNIFICANT_DIGITS = 7;
 constexpr int LARGEST_TWO_DIGIT_EXPONENT = 99;
 constexpr int INTERVAL_DECIMALS = 4; // ".0050", as the database writes it
+constexpr std::string_view NOT_FINITE = " is beyond the range of a double, which a PEER file's "
+                                        "E15.7 field cannot write; leave out --to at2";
 
 // Each quantity's file: its suffix, the words of its third line and the units it holds.
 struct peer_kind {
@@ -124,9 +126,7 @@ std::string file_text(const record& r, const column& c, const peer_kind& kind) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double value = how(values[i]);
         if (!std::isfinite(value))
-            refuse(c.ch->source, {"value ", std::to_string(i + 1), " of ", c.name,
-                                  " is beyond the range of a double, which a PEER file's E15.7 "
-                                  "field cannot write; leave out --to at2"});
+            refuse(c.ch->source, {"value ", std::to_string(i + 1), " of ", c.name, NOT_FINITE});
         line += e15_7(value);
         if ((i + 1) % VALUES_PER_LINE == 0 || i + 1 == values.size()) {
             text.append(padded(line)).push_back('\n');

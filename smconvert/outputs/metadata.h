@@ -15,7 +15,7 @@ struct written_output {
     std::string_view format;
 };
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& p,
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
                           const std::vector<written_output>& outputs = {});
 
 } // namespace smconvert

@@ -61,7 +61,8 @@ rate_terms rate_of(const column& c) {
     if (denominator == 1)
         for (std::uint64_t m = 1; m <= LARGEST_RATE_TERM && m <= numerator; ++m)
             if (numerator % m == 0 && fits(numerator / m)) return {term(numerator / m), term(m)};
-    if (numerator == 1 && fits(denominator)) return {static_cast<std::int16_t>(-term(denominator)), 1};
+    if (numerator == 1 && fits(denominator))
+        return {static_cast<std::int16_t>(-term(denominator)), 1};
     if (fits(numerator) && fits(denominator))
         return {term(numerator), static_cast<std::int16_t>(-term(denominator))};
     refuse(c.ch->source, {"the interval of ", c.name,
@@ -80,7 +81,8 @@ struct record_bytes {
     }
     void u64(std::size_t offset, std::uint64_t v) const {
         for (int i = 0; i < 8; ++i)
-            at[offset + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (56 - 8 * i));
+            at[offset + static_cast<std::size_t>(i)] =
+                static_cast<unsigned char>(v >> (56 - 8 * i));
     }
     // Left-aligned and padded with blanks, as the fixed header's codes are.
     void text(std::size_t offset, std::size_t width, std::string_view s) const {
@@ -157,9 +159,6 @@ std::vector<output_file> write_mseed(const output_request& q) {
     for (const trace& t : traces)
         records += records_of(*t.c);
     byte_buffer bytes(records * RECORD_BYTES);
-    char* const first = bytes.room(records * RECORD_BYTES);
-    std::memset(first, 0, records * RECORD_BYTES);
-    auto* out = reinterpret_cast<unsigned char*>(first);
     std::uint32_t sequence = 0;
     for (const trace& t : traces) {
         const column& c = *t.c;
@@ -167,17 +166,18 @@ std::vector<output_file> write_mseed(const output_request& q) {
         const std::int64_t start_us = start_microseconds(q.r, *c.ch, FORMAT);
         const std::vector<double>& values = c.data->values;
         for (std::size_t k = 0; k < values.size(); k += SAMPLES_PER_RECORD) {
-            const record_bytes b{out};
+            char* const room = bytes.room(RECORD_BYTES);
+            std::memset(room, 0, RECORD_BYTES);
+            const record_bytes b{reinterpret_cast<unsigned char*>(room)};
             const std::size_t n = std::min(SAMPLES_PER_RECORD, values.size() - k);
             sequence = sequence % LAST_SEQUENCE_NUMBER + 1;
             put_header(b, h, sequence, n, start_us + offset_microseconds(c, k));
             for (std::size_t i = 0; i < n; ++i)
                 b.u64(DATA_OFFSET + i * SAMPLE_BYTES,
                       std::bit_cast<std::uint64_t>(c.convert(values[k + i])));
-            out += RECORD_BYTES;
+            bytes.commit(room + RECORD_BYTES);
         }
     }
-    bytes.commit(first + records * RECORD_BYTES);
     std::vector<output_file> files;
     files.push_back({join({q.stem, ".mseed"}), std::move(bytes)});
     return files;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace smconvert {
 
@@ -18,6 +18,8 @@ const output_format* const table[] = {
 };
 
 constexpr int MICROSECOND_DIGITS = 6;
+constexpr std::string_view TOO_FAR = " s is too far from the start to write; the interval is "
+                                     "wrong: fetch the file again from its archive";
 
 [[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
     throw file_refusal{file, {0, join(message)}};
@@ -70,10 +72,10 @@ std::size_t trace_number(const plan& p, const channel* ch) {
 void check_equally_spaced(const plan& p, std::string_view format, std::string_view to) {
     for (const column& c : p.columns)
         if (!c.data->times.empty())
-            refuse(c.ch->source, {"the values of ", c.name,
-                                  " have times of their own, not equally spaced, and ", format,
-                                  " holds equally spaced samples only; leave out --to ", to,
-                                  " (the table, --to csv, holds them)"});
+            refuse(c.ch->source,
+                   {"the values of ", c.name, " have times of their own, not equally spaced, and ",
+                    format, " holds equally spaced samples only; leave out --to ", to,
+                    " (the table, --to csv, holds them)"});
 }
 
 std::int64_t start_microseconds(const record& r, const channel& ch, std::string_view format) {
@@ -98,9 +100,7 @@ std::int64_t offset_microseconds(const column& c, std::size_t k) {
     }
     if (overflow || units > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         refuse(c.ch->source, {"the time of point ", std::to_string(k + 1), " at an interval of ",
-                              interval_text(c.data->step),
-                              " s is too far from the start to write; the interval is wrong: "
-                              "fetch the file again from its archive"});
+                              interval_text(c.data->step), TOO_FAR});
     return static_cast<std::int64_t>(units);
 }
 

@@ -21,9 +21,7 @@ constexpr std::string_view FORMAT = "SAC";
 constexpr std::string_view TO = "sac";
 constexpr code_limits CODES{8, 8, 8, 8};
 
-constexpr std::size_t FLOATS = 70, INTEGERS = 40;
-constexpr std::size_t TEXT_OFFSET = (FLOATS + INTEGERS) * 4;
-constexpr std::size_t HEADER_BYTES = TEXT_OFFSET + 24 * 8;
+constexpr std::size_t FLOATS = 70, INTEGERS = 40, WORD_BYTES = 4;
 constexpr float UNDEFINED = -12345.0F;
 constexpr std::int32_t UNDEFINED_INTEGER = -12345;
 constexpr std::string_view UNDEFINED_TEXT = "-12345";
@@ -32,18 +30,50 @@ constexpr std::int64_t US_PER_MS = 1000;
 
 // The header's words, by the numbers SAC gives them.
 enum float_word : std::size_t {
-    DELTA = 0, DEPMIN = 1, DEPMAX = 2, B = 5, E = 6, STLA = 31, STLO = 32, STEL = 33,
-    EVLA = 35, EVLO = 36, EVDP = 38, MAG = 39, DEPMEN = 56, CMPAZ = 57, CMPINC = 58,
+    DELTA = 0,
+    DEPMIN = 1,
+    DEPMAX = 2,
+    B = 5,
+    E = 6,
+    STLA = 31,
+    STLO = 32,
+    STEL = 33,
+    EVLA = 35,
+    EVLO = 36,
+    EVDP = 38,
+    MAG = 39,
+    DEPMEN = 56,
+    CMPAZ = 57,
+    CMPINC = 58,
 };
 enum integer_word : std::size_t {
-    NZYEAR = 0, NZJDAY = 1, NZHOUR = 2, NZMIN = 3, NZSEC = 4, NZMSEC = 5, NVHDR = 6, NPTS = 9,
-    IFTYPE = 15, IDEP = 16, IZTYPE = 17, LEVEN = 35, LPSPOL = 36, LOVROK = 37, LCALDA = 38,
+    NZYEAR = 0,
+    NZJDAY = 1,
+    NZHOUR = 2,
+    NZMIN = 3,
+    NZSEC = 4,
+    NZMSEC = 5,
+    NVHDR = 6,
+    NPTS = 9,
+    IFTYPE = 15,
+    IDEP = 16,
+    IZTYPE = 17,
+    LEVEN = 35,
+    LPSPOL = 36,
+    LOVROK = 37,
+    LCALDA = 38,
 };
 // The text fields' byte offsets after the numbers: kstnm, then kevnm of 16 characters, ...
 enum text_field : std::size_t {
-    KSTNM = 0, KEVNM = 8, KHOLE = 24, KUSER0 = 136, KCMPNM = 160, KNETWK = 168,
+    KSTNM = 0,
+    KEVNM = 8,
+    KHOLE = 24,
+    KUSER0 = 136,
+    KCMPNM = 160,
+    KNETWK = 168,
 };
 constexpr std::size_t TEXT_FIELDS_END = 192;
+constexpr std::size_t HEADER_BYTES = (FLOATS + INTEGERS) * WORD_BYTES + TEXT_FIELDS_END;
 
 // SAC's enumerated values.
 constexpr std::int32_t ITIME = 1, IUNKN = 5, IDISP = 6, IVEL = 7, IACC = 8, IB = 9;
@@ -119,8 +149,7 @@ header header_of(const record& r, const column& c, const std::vector<float>& sam
     const channel& ch = *c.ch;
     h.floats[DELTA] = interval_float(c.data->step);
     set_start(h, start_us);
-    const double last =
-        static_cast<double>(samples.size() - 1) * interval_seconds(c.data->step);
+    const double last = static_cast<double>(samples.size() - 1) * interval_seconds(c.data->step);
     h.floats[E] = static_cast<float>(static_cast<double>(h.floats[B]) + last);
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     h.floats[DEPMIN] = *low;
@@ -160,7 +189,7 @@ void put_word(unsigned char*& out, std::uint32_t word) {
 }
 
 byte_buffer file_of(const header& h, const std::vector<float>& samples) {
-    const std::size_t size = HEADER_BYTES + 4 * samples.size();
+    const std::size_t size = HEADER_BYTES + WORD_BYTES * samples.size();
     byte_buffer bytes(size);
     char* const first = bytes.room(size);
     auto* out = reinterpret_cast<unsigned char*>(first);

@@ -94,9 +94,9 @@ void check_code_lengths(const record& r, const plan& p, const code_limits& limit
         check_length(ch.source, "location", ch.location, limits.location, format, "--location");
         if (ch.channel_code.size() > limits.channel)
             refuse(ch.source, {"the channel code \"", ch.channel_code, "\" has ",
-                               std::to_string(ch.channel_code.size()), " characters, more than the ",
-                               std::to_string(limits.channel), " that ", format,
-                               " holds; leave out --to ", to});
+                               std::to_string(ch.channel_code.size()),
+                               " characters, more than the ", std::to_string(limits.channel),
+                               " that ", format, " holds; leave out --to ", to});
     }
 }
 

@@ -48,8 +48,8 @@ std::string xml_escaped(std::string_view text) {
     while (!text.empty()) {
         const std::size_t n = utf8_length(text);
         const char c = text.front();
-        if (n == 0 || (n == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' &&
-                       c != '\r'))
+        if (n == 0 ||
+            (n == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'))
             out += REPLACEMENT;
         else if (c == '&')
             out += "&amp;";
@@ -102,7 +102,9 @@ struct xml_text {
     std::string out;
     int depth = 0;
 
-    void line(std::string_view text) { out.append(static_cast<std::size_t>(depth) * 2, ' ').append(text).push_back('\n'); }
+    void line(std::string_view text) {
+        out.append(static_cast<std::size_t>(depth) * 2, ' ').append(text).push_back('\n');
+    }
     void open(std::string_view tag_and_attributes) {
         line(join({"<", tag_and_attributes, ">"}));
         ++depth;
@@ -123,8 +125,8 @@ struct xml_text {
 
 std::string dates(const std::optional<span_us>& span) {
     if (!span) return "";
-    return join({" startDate=\"", time_text(span->start), "\" endDate=\"", time_text(span->end),
-                 "\""});
+    return join(
+        {" startDate=\"", time_text(span->start), "\" endDate=\"", time_text(span->end), "\""});
 }
 
 // Azimuth and dip as SEED measures them: dip -90 is up, 90 down, 0 horizontal.
@@ -165,7 +167,8 @@ void channel_element(xml_text& x, const record& r, const column& c) {
     coordinates(x, r);
     x.element("Depth", "0");
     orientation(x, ch);
-    if (c.data->times.empty()) x.element("SampleRate", number_text(1.0 / interval_seconds(c.data->step)));
+    if (c.data->times.empty())
+        x.element("SampleRate", number_text(1.0 / interval_seconds(c.data->step)));
     units(x, c);
     x.close("Channel");
 }
@@ -189,13 +192,12 @@ std::string document(const record& r, const plan& p) {
     x.element("Source", "smconvert");
     x.element("Created", created_now());
     x.open(join({"Network code=\"", xml_escaped(r.network), "\""}));
-    x.open(join({"Station code=\"", xml_escaped(r.station_code), "\"",
-                 dates(station_span(r, traces))}));
+    x.open(join(
+        {"Station code=\"", xml_escaped(r.station_code), "\"", dates(station_span(r, traces))}));
     if (!r.elevation_m) x.comment("Elevation: not stated in the record; 0 stands for it.");
     coordinates(x, r);
     x.open("Site");
-    x.element("Name",
-              xml_escaped(r.station_name.empty() ? r.station_code : r.station_name));
+    x.element("Name", xml_escaped(r.station_name.empty() ? r.station_code : r.station_name));
     x.close("Site");
     for (const trace& t : traces)
         channel_element(x, r, *t.c);

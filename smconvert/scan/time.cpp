@@ -235,9 +235,8 @@ std::optional<instant> parse_iso8601(std::string_view text) {
 }
 
 std::int64_t microseconds_since_epoch(const instant& t) {
-    const std::int64_t seconds =
-        days_from_civil(t.year, t.month, t.day) * SECONDS_PER_DAY + t.hour * 3600LL +
-        t.minute * 60LL + t.second;
+    const std::int64_t seconds = days_from_civil(t.year, t.month, t.day) * SECONDS_PER_DAY +
+                                 t.hour * 3600LL + t.minute * 60LL + t.second;
     // The fraction to six digits, the seventh rounding half up.
     std::uint64_t fraction = t.fraction;
     int digits = t.fraction_digits;

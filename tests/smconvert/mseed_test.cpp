@@ -36,8 +36,8 @@ std::vector<mseed_trace> read_mseed(const std::string& bytes) {
     int sequence = 0;
     for (std::size_t offset = 0; offset < buffer.size();) {
         MSRecord* msr = nullptr;
-        const int status = msr_parse(buffer.data() + offset, static_cast<int>(buffer.size() - offset),
-                                     &msr, 0, 1, 0);
+        const int status = msr_parse(buffer.data() + offset,
+                                     static_cast<int>(buffer.size() - offset), &msr, 0, 1, 0);
         if (status != MS_NOERROR) {
             ADD_FAILURE() << "libmseed cannot parse the record at byte " << offset;
             return traces;
@@ -50,8 +50,8 @@ std::vector<mseed_trace> read_mseed(const std::string& bytes) {
         EXPECT_NE(msr->Blkt1001, nullptr);
         EXPECT_EQ(msr->sequence_number, ++sequence);
         EXPECT_EQ(msr->sampletype, 'd');
-        const std::string id =
-            std::string(msr->network) + "." + msr->station + "." + msr->location + "." + msr->channel;
+        const std::string id = std::string(msr->network) + "." + msr->station + "." +
+                               msr->location + "." + msr->channel;
         if (traces.empty() || traces.back().id != id) {
             char start[64];
             ms_hptime2isotimestr(msr->starttime, start, 1);
@@ -63,9 +63,8 @@ std::vector<mseed_trace> read_mseed(const std::string& bytes) {
         traces.back().samples.insert(traces.back().samples.end(), samples,
                                      samples + msr->numsamples);
         next = msr->starttime +
-               static_cast<hptime_t>(static_cast<double>(msr->numsamples) * HPTMODULUS /
-                                         msr->samprate +
-                                     0.5);
+               static_cast<hptime_t>(
+                   static_cast<double>(msr->numsamples) * HPTMODULUS / msr->samprate + 0.5);
         offset += static_cast<std::size_t>(msr->reclen);
         msr_free(&msr);
     }
@@ -106,20 +105,42 @@ struct real_case {
 
 TEST(MiniSeed, OfEveryRealFileHoldsItsCodesStartRateAndTheTablesValues) {
     const std::vector<real_case> cases = {
-        {"CE89146.V2", {}, {".89146..HNN", ".89146..HNE", ".89146..HNZ"},
-         "2012-02-13T21:06:45.000000", 200, 12000},
-        {"CE89146.V1", {}, {".89146..HNN", ".89146..HNE", ".89146..HNZ"},
-         "2012-02-13T21:06:45.000000", 200, 13200},
-        {"CE89146.V2", {"--units", "g", "--network", "CE", "--location", "00"},
-         {"CE.89146.00.HNN", "CE.89146.00.HNE", "CE.89146.00.HNZ"}, "2012-02-13T21:06:45.000000",
-         200, 12000},
-        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", {}, {"AK.BMR..BNZ"},
-         "2018-11-30T17:29:39.137000", 200, 42000},
-        {"made_up_two_channels.V2", {}, {"AK.BMR..HNE", "AK.BMR..HNZ"},
-         "2018-11-30T17:29:39.137000", 200, 8},
+        {"CE89146.V2",
+         {},
+         {".89146..HNN", ".89146..HNE", ".89146..HNZ"},
+         "2012-02-13T21:06:45.000000",
+         200,
+         12000},
+        {"CE89146.V1",
+         {},
+         {".89146..HNN", ".89146..HNE", ".89146..HNZ"},
+         "2012-02-13T21:06:45.000000",
+         200,
+         13200},
+        {"CE89146.V2",
+         {"--units", "g", "--network", "CE", "--location", "00"},
+         {"CE.89146.00.HNN", "CE.89146.00.HNE", "CE.89146.00.HNZ"},
+         "2012-02-13T21:06:45.000000",
+         200,
+         12000},
+        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
+         {},
+         {"AK.BMR..BNZ"},
+         "2018-11-30T17:29:39.137000",
+         200,
+         42000},
+        {"made_up_two_channels.V2",
+         {},
+         {"AK.BMR..HNE", "AK.BMR..HNZ"},
+         "2018-11-30T17:29:39.137000",
+         200,
+         8},
         {"RSN763_LOMAP_GIL067.AT2",
          {"--network", "NC", "--station", "GIL", "--start", "1989-10-18T00:04:15.123456Z"},
-         {"NC.GIL..HN1"}, "1989-10-18T00:04:15.123456", 200, 7999},
+         {"NC.GIL..HN1"},
+         "1989-10-18T00:04:15.123456",
+         200,
+         7999},
     };
     for (const real_case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -145,7 +166,8 @@ TEST(MiniSeed, RecordsAreWholeAndTheirFixedHeaderPadsTheCodesWithBlanks) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "CE89146.V2"}).status, 0);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.json", "CE89146.mseed"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"CE89146.V2", "CE89146.json", "CE89146.mseed"}));
     const std::string bytes = dir.read("CE89146.mseed");
     // 12000 samples a channel at 504 a record: 24 records each.
     EXPECT_EQ(bytes.size(), 72U * 4096);
@@ -158,10 +180,10 @@ TEST(MiniSeed, AStartWithMicrosecondsIsExactInEveryRecord) {
     dir.write("GIL.AT2", test_data("RSN763_LOMAP_GIL067.AT2"));
     for (const std::string start : {"1989-10-18T00:04:15.000051Z", "1989-10-18T23:59:59.999951Z"}) {
         SCOPED_TRACE(start);
-        ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "--station", "GIL", "--start", start,
-                                      "GIL.AT2"})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            run_smconvert(dir, {"--to", "mseed", "--station", "GIL", "--start", start, "GIL.AT2"})
+                .status,
+            0);
         // read_mseed checks that each record starts where the one before ends.
         const std::vector<mseed_trace> traces = read_mseed(dir.read("GIL.mseed"));
         ASSERT_EQ(traces.size(), 1U);
@@ -179,8 +201,8 @@ TEST(MiniSeed, AChannelOfALaterStartStartsAtItsOwnTime) {
     later.replace(later.find(stated), stated.size(), "2/13/12, 21:06:45.005 UTC");
     dir.write("A.V2", v2_file({v2_channel{}}));
     dir.write("B.V2", later);
-    ASSERT_EQ(run_smconvert(dir, {"--force", "--to", "mseed", "-o", "ab.csv", "A.V2", "B.V2"}).status,
-              0);
+    ASSERT_EQ(
+        run_smconvert(dir, {"--force", "--to", "mseed", "-o", "ab.csv", "A.V2", "B.V2"}).status, 0);
     const std::vector<mseed_trace> traces = read_mseed(dir.read("ab.mseed"));
     ASSERT_EQ(traces.size(), 2U);
     EXPECT_EQ(traces[0].id, ".89146..HNN");
@@ -204,7 +226,9 @@ TEST(MiniSeed, Mseed2sacOfItGivesTheProgramsSacFiles) {
          {"--network", "CE"},
          {"CE.89146..HNN.D.2012.044.210645.SAC", "CE.89146..HNE.D.2012.044.210645.SAC",
           "CE.89146..HNZ.D.2012.044.210645.SAC"}},
-        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", {}, {"AK.BMR..BNZ.D.2018.334.172939.SAC"}},
+        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
+         {},
+         {"AK.BMR..BNZ.D.2018.334.172939.SAC"}},
     };
     for (const sac_case& c : cases) {
         SCOPED_TRACE(c.file);

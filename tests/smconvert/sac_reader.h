@@ -32,8 +32,8 @@ struct sac_file {
 // The words of SAC's header this project's outputs set, by their numbers.
 namespace sac {
 constexpr std::size_t DELTA = 0, DEPMIN = 1, DEPMAX = 2, B = 5, E = 6, STLA = 31, STLO = 32,
-                      STEL = 33, EVLA = 35, EVLO = 36, EVDP = 38, MAG = 39, DEPMEN = 56,
-                      CMPAZ = 57, CMPINC = 58;
+                      STEL = 33, EVLA = 35, EVLO = 36, EVDP = 38, MAG = 39, DEPMEN = 56, CMPAZ = 57,
+                      CMPINC = 58;
 constexpr std::size_t NZYEAR = 0, NZJDAY = 1, NZHOUR = 2, NZMIN = 3, NZSEC = 4, NZMSEC = 5,
                       NVHDR = 6, NPTS = 9, IFTYPE = 15, IDEP = 16, IZTYPE = 17, LEVEN = 35;
 constexpr std::size_t KSTNM = 0, KHOLE = 24, KUSER0 = 136, KCMPNM = 160, KNETWK = 168;

@@ -61,9 +61,9 @@ TEST(Sac, OfAVolume2FileOneFileAChannelWithEveryHeaderField) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "--to", "csv", "CE89146.V2"}).status, 0);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.chan1.sac",
-                                                     "CE89146.chan2.sac", "CE89146.chan3.sac",
-                                                     "CE89146.csv", "CE89146.json"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"CE89146.V2", "CE89146.chan1.sac", "CE89146.chan2.sac",
+                                        "CE89146.chan3.sac", "CE89146.csv", "CE89146.json"}));
     const auto rows = table_in(dir, "CE89146.csv");
     struct expected {
         std::string code;
@@ -96,8 +96,8 @@ TEST(Sac, OfAVolume2FileOneFileAChannelWithEveryHeaderField) {
 TEST(Sac, OfACosmosFileHasTheEventTheElevationAndTheMilliseconds) {
     folder dir;
     dir.write(cosmos_file, test_data(cosmos_file));
-    ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "--to", "csv", "--units", "g", "-o", "bmr.csv",
-                                  cosmos_file})
+    ASSERT_EQ(run_smconvert(
+                  dir, {"--to", "sac", "--to", "csv", "--units", "g", "-o", "bmr.csv", cosmos_file})
                   .status,
               0);
     const sac_file s = read_sac(dir.read("bmr.chan1.sac"));

@@ -23,8 +23,9 @@ class station_xml {
                              XML_PARSE_NONET)) {
         if (doc_) {
             context_ = xmlXPathNewContext(doc_);
-            xmlXPathRegisterNs(context_, reinterpret_cast<const xmlChar*>("s"),
-                               reinterpret_cast<const xmlChar*>("http://www.fdsn.org/xml/station/1"));
+            xmlXPathRegisterNs(
+                context_, reinterpret_cast<const xmlChar*>("s"),
+                reinterpret_cast<const xmlChar*>("http://www.fdsn.org/xml/station/1"));
         }
     }
     ~station_xml() {
@@ -77,7 +78,8 @@ std::string channel_path(int n) {
 TEST(StationXml, OfAVolume2FileHoldsTheStationAndItsChannelsInTheSchemasOrder) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
-    ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}).status, 0);
+    ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}).status,
+              0);
     EXPECT_EQ(dir.names(), (names{"CE89146.V2", "CE89146.json", "CE89146.xml"}));
     const station_xml x(dir.read("CE89146.xml"));
     ASSERT_TRUE(x.well_formed());
@@ -106,9 +108,9 @@ TEST(StationXml, OfAVolume2FileHoldsTheStationAndItsChannelsInTheSchemasOrder) {
         const expected_channel& e = channels[static_cast<std::size_t>(n - 1)];
         SCOPED_TRACE(e.code);
         const std::string c = channel_path(n);
-        EXPECT_EQ(x.children(c), (names{"Comment", "Comment", "Latitude", "Longitude", "Elevation",
-                                        "Depth", "Azimuth", "Dip", "SampleRate",
-                                        "CalibrationUnits"}));
+        EXPECT_EQ(x.children(c),
+                  (names{"Comment", "Comment", "Latitude", "Longitude", "Elevation", "Depth",
+                         "Azimuth", "Dip", "SampleRate", "CalibrationUnits"}));
         EXPECT_EQ(x.text(c + "/@code"), e.code);
         EXPECT_EQ(x.text(c + "/@locationCode"), "");
         EXPECT_EQ(x.text(c + "/@startDate"), "2012-02-13T21:06:45.000000Z");
@@ -126,8 +128,9 @@ TEST(StationXml, OfACosmosFileHasItsCodesAndElevation) {
     const std::string file = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
     folder dir;
     dir.write(file, test_data(file));
-    ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "--units", "g", "-o", "bmr.csv", file}).status,
-              0);
+    ASSERT_EQ(
+        run_smconvert(dir, {"--to", "stationxml", "--units", "g", "-o", "bmr.csv", file}).status,
+        0);
     const station_xml x(dir.read("bmr.xml"));
     ASSERT_TRUE(x.well_formed());
     EXPECT_EQ(x.text("/s:FDSNStationXML/s:Network/@code"), "AK");
@@ -154,8 +157,7 @@ TEST(StationXml, IsWellFormedWhateverTheStationsNameHolds) {
     ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "ODD.V2"}).status, 0);
     const station_xml x(dir.read("ODD.xml"));
     ASSERT_TRUE(x.well_formed());
-    EXPECT_EQ(x.text(STATION + "/s:Site/s:Name"),
-              "A&B <C> \"D\" 'E' \xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(x.text(STATION + "/s:Site/s:Name"), "A&B <C> \"D\" 'E' \xef\xbf\xbd\xef\xbf\xbd");
 }
 
 } // namespace
