@@ -109,13 +109,13 @@ std::string metadata_name(const std::string& table) {
     return join({stem_of(table), ".json"});
 }
 
-// "csv, mseed, sac, at2 or stationxml".
+// "csv (TABLE), mseed (NAME.mseed), ... or stationxml (NAME.xml)".
 std::string names_of_outputs() {
     std::string names;
     const auto table = output_formats();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
-        names += table[i]->name;
+        names += join({table[i]->name, " (", table[i]->names, ")"});
     }
     return names;
 }

@@ -175,6 +175,6 @@ std::string e15_7(double value) {
     return std::string(FIELD_WIDTH - out.size(), ' ') + out;
 }
 
-const output_format at2_output{"at2", write_at2, "NAME.chanN.AT2 (.VT2, .DT2)"};
+const output_format at2_output{"at2", write_at2, "NAME.chanN.AT2, .VT2, .DT2"};
 
 } // namespace smconvert

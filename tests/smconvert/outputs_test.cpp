@@ -124,7 +124,9 @@ TEST(OutputOptions, WrongUsage) {
         std::string first_line;
     };
     const std::vector<usage_case> cases = {
-        {{"--to", "wav"}, "smconvert: --to takes csv, mseed, sac, at2 or stationxml, not 'wav'"},
+        {{"--to", "wav"},
+         "smconvert: --to takes csv (TABLE), mseed (NAME.mseed), sac (NAME.chanN.sac), at2 "
+         "(NAME.chanN.AT2, .VT2, .DT2) or stationxml (NAME.xml), not 'wav'"},
         {{"--start", "2012-02-13 21:06:45"},
          "smconvert: --start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not "
          "'2012-02-13 21:06:45'"},
