@@ -10,13 +10,10 @@ namespace smconvert {
 namespace {
 
 const format* const table[] = {
-    &cdmg_volume_2,
-    &cdmg_volume_1,
-    &peer_nga,
-    &cosmos_v01_20,
+    &cdmg_volume_2, &cdmg_volume_1, &peer_nga, &cosmos_v01_20, &knet, &kiknet, &esm,
 };
 
-// "CDMG volume 2, CDMG volume 1, PEER NGA or COSMOS v01.20".
+// "CDMG volume 2, CDMG volume 1, PEER NGA, ... or ESM".
 std::string names_of_formats() {
     std::string names;
     for (std::size_t i = 0; i < std::size(table); ++i) {

@@ -3,6 +3,7 @@
 #include "metadata.h"
 
 #include "../interval.h"
+#include "../scan/time.h"
 #include "json.h"
 
 namespace smconvert {
@@ -32,6 +33,19 @@ void file_list(json_writer& json, const std::vector<source_file>& files) {
     json.end_array();
 }
 
+// The station's SEED codes, where the files name them.
+void station_codes(json_writer& json, const record& r) {
+    json.key("code");
+    text_or_null(json, r.station_code);
+    json.key("network");
+    text_or_null(json, r.network);
+}
+
+void station_elevation(json_writer& json, const record& r) {
+    json.key("elevation_m");
+    json.number(r.elevation_m);
+}
+
 void station(json_writer& json, const record& r) {
     json.key("station");
     json.begin_object();
@@ -43,6 +57,8 @@ void station(json_writer& json, const record& r) {
     json.number(r.latitude);
     json.key("longitude");
     json.number(r.longitude);
+    station_elevation(json, r);
+    station_codes(json, r);
     json.end_object();
 }
 
@@ -58,6 +74,43 @@ void peak(json_writer& json, const column& c) {
     json.key("time_s");
     json.number(time);
     json.end_object();
+}
+
+// The counts' factor, where the file holds counts: a count times numerator / denominator is the
+// value in `units`.
+void scale_factor(json_writer& json, const series& s) {
+    json.key("scale_factor");
+    if (!s.scale) return json.null();
+    json.begin_object();
+    json.key("numerator");
+    json.number(static_cast<std::uint64_t>(s.scale->numerator));
+    json.key("denominator");
+    json.number(static_cast<std::uint64_t>(s.scale->denominator));
+    json.key("units");
+    json.string(s.scale->units);
+    json.end_object();
+}
+
+// The mean of the values, in the column's units, where the header's peak is of the values less
+// it.
+void mean(json_writer& json, const column& c) {
+    json.key("mean");
+    json.number(c.data->mean ? std::optional(c.convert(*c.data->mean)) : std::nullopt);
+}
+
+void channel_codes(json_writer& json, const channel& ch) {
+    json.key("location");
+    text_or_null(json, ch.location);
+    json.key("channel_code");
+    text_or_null(json, ch.channel_code);
+}
+
+void start_time_utc(json_writer& json, const record& r) {
+    json.key("start_time_utc");
+    if (r.start_utc)
+        json.string(iso8601(*r.start_utc));
+    else
+        json.null();
 }
 
 void filter_band(json_writer& json, const channel& ch) {
@@ -83,6 +136,7 @@ void channel_entry(json_writer& json, const column& c) {
         json.number(static_cast<std::uint64_t>(ch.number));
     else
         json.null();
+    channel_codes(json, ch);
     json.key("orientation");
     json.string(ch.orientation);
     json.key("azimuth_deg");
@@ -99,6 +153,8 @@ void channel_entry(json_writer& json, const column& c) {
     json.key("points");
     json.number(static_cast<std::uint64_t>(c.data->values.size()));
     peak(json, c);
+    mean(json, c);
+    scale_factor(json, *c.data);
     filter_band(json, ch);
     json.end_object();
 }
@@ -114,6 +170,7 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     text_or_null(json, r.event);
     json.key("start_time");
     text_or_null(json, r.start_time);
+    start_time_utc(json, r);
     json.key("interval_s");
     if (t.own_times)
         json.null();

@@ -93,6 +93,18 @@ std::optional<std::uint64_t> number_of_at_most(text_scan& s, std::size_t digits,
     return std::stoull(std::string(d));
 }
 
+// The number that `count` digits at the front of the text write; the text moves past them.
+std::optional<int> fixed_digits(std::string_view& text, std::size_t count) {
+    if (text.size() < count) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_digit(text[i])) return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    text.remove_prefix(count);
+    return value;
+}
+
 } // namespace
 
 std::optional<int> zone_offset_minutes(std::string_view word) {
@@ -149,6 +161,31 @@ std::optional<instant> leading_date_time(text_scan& s) {
     if (s.rest.starts_with(':')) {
         s.rest.remove_prefix(1);
         if (!take_seconds(s, t)) return std::nullopt;
+    }
+    if (!valid(t)) return std::nullopt;
+    return t;
+}
+
+std::optional<instant> compact_date_time(std::string_view text) {
+    text = trim_line(text);
+    const auto year = fixed_digits(text, 4), month = fixed_digits(text, 2),
+               day = fixed_digits(text, 2);
+    if (!year || !month || !day || !text.starts_with('_')) return std::nullopt;
+    text.remove_prefix(1);
+    const auto hour = fixed_digits(text, 2), minute = fixed_digits(text, 2),
+               second = fixed_digits(text, 2);
+    if (!hour || !minute || !second) return std::nullopt;
+    instant t{*year, *month, *day, *hour, *minute, *second};
+    if (text.starts_with('.')) {
+        text.remove_prefix(1);
+        if (text.empty() || text.size() > MAX_FRACTION_DIGITS) return std::nullopt;
+        for (const char c : text) {
+            if (!is_digit(c)) return std::nullopt;
+            t.fraction = t.fraction * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        t.fraction_digits = static_cast<int>(text.size());
+    } else if (!text.empty()) {
+        return std::nullopt;
     }
     if (!valid(t)) return std::nullopt;
     return t;
