@@ -24,17 +24,20 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
     const json m = metadata_of(dir, "CE89146.json");
     EXPECT_EQ(m["files"], json::parse(R"([{"name": "CE89146.V2", "format": "CDMG volume 2"}])"));
     EXPECT_EQ(m["station"], json::parse(R"({"number": "89146", "name": "Willow Creek",
-                                            "latitude": 40.9406, "longitude": -123.6327})"));
+                                            "latitude": 40.9406, "longitude": -123.6327,
+                                            "elevation_m": null, "code": null, "network": null})"));
     EXPECT_EQ(m["event"], "Mon Feb 13, 2012 13:06:45.0 PST");
     EXPECT_EQ(m["start_time"], "2/13/12, 21:06:45.0 UTC (GPS)");
+    EXPECT_EQ(m["start_time_utc"], "2012-02-13T21:06:45.0Z");
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
-        "number": 1, "orientation": "360deg", "azimuth_deg": 360, "quantity": "acceleration",
-        "units": "cm/s2", "interval_s": 0.005, "points": 12000,
-        "peak": {"value": 77.28034, "time_s": 30.585}, "filter_band_hz": [0.3, 40]})"));
+        "number": 1, "location": null, "channel_code": null, "orientation": "360deg",
+        "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "interval_s": 0.005,
+        "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585}, "mean": null,
+        "scale_factor": null, "filter_band_hz": [0.3, 40]})"));
     EXPECT_EQ(m["channels"][2]["column"], "chan2_up_accel_cm_s2");
     EXPECT_EQ(m["channels"][2]["orientation"], "up");
     EXPECT_EQ(m["channels"][2]["azimuth_deg"], nullptr);
@@ -78,15 +81,18 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
     ASSERT_EQ(run_smconvert(dir, {"REC.V1"}).status, 0);
     const json m = metadata_of(dir, "REC.json");
     EXPECT_EQ(m["station"], json::parse(R"({"number": null, "name": null, "latitude": null,
-                                            "longitude": null})"));
+                                            "longitude": null, "elevation_m": null, "code": null,
+                                            "network": null})"));
     EXPECT_EQ(m["event"], nullptr);
     EXPECT_EQ(m["start_time"], nullptr);
+    EXPECT_EQ(m["start_time_utc"], nullptr);
     EXPECT_EQ(m["interval_s"], 0.01);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan4_unknown_accel_g", "file": "REC.V1", "label": "Chan  4: Roof",
-        "number": 4, "orientation": "unknown", "azimuth_deg": null, "quantity": "acceleration",
-        "units": "g", "interval_s": 0.01, "points": 1,
-        "peak": {"value": null, "time_s": null}, "filter_band_hz": null})"));
+        "number": 4, "location": null, "channel_code": null, "orientation": "unknown",
+        "azimuth_deg": null, "quantity": "acceleration", "units": "g", "interval_s": 0.01,
+        "points": 1, "peak": {"value": null, "time_s": null}, "mean": null,
+        "scale_factor": null, "filter_band_hz": null})"));
 }
 
 TEST(Metadata, ListsTheFileOfEachChannel) {
