@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +27,17 @@ struct temporary {
     std::string name;
     volatile std::sig_atomic_t exists = 0;
 };
-std::unique_ptr<temporary[]> slots;
+// Never freed: a signal may come while the process exits, after its static objects are gone.
 temporary* volatile temporaries = nullptr;
 volatile std::sig_atomic_t temporary_count = 0;
+
+// One slot an output, all made before the handler can look at them.
+void make_temporary_slots(std::size_t count) {
+    temporary_count = 0;
+    delete[] temporaries;
+    temporaries = new temporary[count];
+    temporary_count = static_cast<std::sig_atomic_t>(count);
+}
 
 void remove_temporaries() {
     for (std::sig_atomic_t i = 0; i < temporary_count; ++i)
@@ -123,19 +131,12 @@ void put_in_place(const output& out, std::size_t index) {
     temporaries[index].exists = 0;
 }
 
-} // namespace
-
-byte_buffer read_whole_file(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw io_failure{name, "cannot open it", errno};
-    // Room for the whole file and one byte more, so that the read that finds its end needs no
-    // more room; a file that grows meanwhile is read to its end all the same.
-    struct stat st;
-    const std::size_t size =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-    byte_buffer text(size + 1 < READ_BLOCK ? READ_BLOCK : size + 1);
-    for (;;) {
-        const std::size_t room = text.spare() ? text.spare() : READ_BLOCK;
+// Reads the open file into `text` until its end or until `limit` bytes are in; closes it.
+void read_into(int fd, const std::string& name, byte_buffer& text, std::size_t limit) {
+    while (text.view().size() < limit) {
+        const std::size_t left = limit - text.view().size();
+        const std::size_t want = text.spare() ? text.spare() : READ_BLOCK;
+        const std::size_t room = want < left ? want : left;
         char* const p = text.room(room);
         const ssize_t n = ::read(fd, p, room);
         if (n == 0) break;
@@ -148,26 +149,32 @@ byte_buffer read_whole_file(const std::string& name) {
         text.commit(p + n);
     }
     ::close(fd);
+}
+
+int open_to_read(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw io_failure{name, "cannot open it", errno};
+    return fd;
+}
+
+} // namespace
+
+byte_buffer read_whole_file(const std::string& name) {
+    const int fd = open_to_read(name);
+    // Room for the whole file and one byte more, so that the read that finds its end needs no
+    // more room; a file that grows meanwhile is read to its end all the same.
+    struct stat st;
+    const std::size_t size =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+    byte_buffer text(size + 1 < READ_BLOCK ? READ_BLOCK : size + 1);
+    read_into(fd, name, text, SIZE_MAX);
     return text;
 }
 
 byte_buffer read_file_head(const std::string& name, std::size_t limit) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw io_failure{name, "cannot open it", errno};
+    const int fd = open_to_read(name);
     byte_buffer head(limit);
-    while (head.spare() > 0) {
-        char* const p = head.room(head.spare());
-        const ssize_t n = ::read(fd, p, head.spare());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw io_failure{name, "cannot read it", error};
-        }
-        head.commit(p + n);
-    }
-    ::close(fd);
+    read_into(fd, name, head, limit);
     return head;
 }
 
@@ -188,11 +195,7 @@ void install_signal_handlers() {
 void write_outputs(const std::vector<output>& outputs) {
     for (const output& out : outputs)
         check_replaceable(out.name);
-    // One slot an output, all made before the handler can look at them.
-    temporary_count = 0;
-    slots = std::make_unique<temporary[]>(outputs.size());
-    temporaries = slots.get();
-    temporary_count = static_cast<std::sig_atomic_t>(outputs.size());
+    make_temporary_slots(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!outputs[i].remove) write_temporary(outputs[i], i);
     const signals_held held;

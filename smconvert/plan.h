@@ -69,6 +69,6 @@ struct warning {
     std::string file;
     std::string text;
 };
-std::vector<warning> short_column_warnings(const plan& p);
+std::vector<warning> short_column_warnings(const plan& t);
 
 } // namespace smconvert

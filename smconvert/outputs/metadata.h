@@ -8,6 +8,6 @@
 
 namespace smconvert {
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& p);
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t);
 
 } // namespace smconvert

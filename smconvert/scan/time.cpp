@@ -1,4 +1,4 @@
-#include "time.h"
+#include "../scan/time.h"
 
 #include <cstdio>
 #include <ctime>

@@ -42,11 +42,6 @@ constexpr std::size_t integer_49_line = 19, integer_49_column = 64;
 constexpr std::size_t integer_54_line = 20, integer_54_column = 24;
 constexpr std::size_t real_62_line = 38, real_62_column = 15;
 
-void expect_interval(const series& s, std::uint64_t units, int decimals) {
-    EXPECT_EQ(s.step.units, units);
-    EXPECT_EQ(s.step.decimals, decimals);
-}
-
 } // namespace
 
 TEST(CosmosRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {

@@ -36,11 +36,6 @@ const std::string small_peer =
     "  -.8075668E-03  -.8063926E-03  -.8051829E-03  -.8039424E-03  -.8026800E-03\n"
     "  -.8013834E-03  -.8000500E-03                                             \n";
 
-void expect_interval(const series& s, std::uint64_t units, int decimals) {
-    EXPECT_EQ(s.step.units, units);
-    EXPECT_EQ(s.step.decimals, decimals);
-}
-
 } // namespace
 
 TEST(PeerRecord, EveryValueOfTheRealFileAsItsFieldWritesIt) {

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -124,6 +125,11 @@ inline std::string first_lines(const std::string& text, std::size_t n) {
     for (std::size_t i = 0; i < n && i < lines.size(); ++i)
         out.append(lines[i]).push_back('\n');
     return out;
+}
+
+inline void expect_interval(const smconvert::series& s, std::uint64_t units, int decimals) {
+    EXPECT_EQ(s.step.units, units);
+    EXPECT_EQ(s.step.decimals, decimals);
 }
 
 inline refusal refusal_of(record (*reader)(std::string_view), const std::string& text) {
