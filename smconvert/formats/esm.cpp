@@ -131,19 +131,17 @@ quantity quantity_of(const header& h) {
     for (const auto& [word, what] : DATA_TYPES)
         if (type == word) return what;
     refuse(line_of(h, DATA_TYPE),
-           {"the ", DATA_TYPE, " \"", type,
-            "\" is no time series that smconvert reads; convert a file of ACCELERATION, "
-            "VELOCITY or DISPLACEMENT"});
+           {"the ", DATA_TYPE, " \"", type, "\" is no time series that smconvert reads; ",
+            "convert a file of ACCELERATION, VELOCITY or DISPLACEMENT"});
 }
 
 std::string units_of(const header& h, quantity what) {
     const std::string_view words = required_value(h, UNITS);
     const std::optional<std::string_view> units = units_of_words(words);
     if (!units || !units_fit(what, *units))
-        refuse(line_of(h, UNITS), {"the ", UNITS, " \"", words,
-                                   "\" are not units that smconvert "
-                                   "reads for ",
-                                   quantity_word(what), "; convert a file in cm/s^2, cm/s or cm"});
+        refuse(line_of(h, UNITS),
+               {"the ", UNITS, " \"", words, "\" are not units that smconvert reads for ",
+                quantity_word(what), "; convert a file in cm/s^2, cm/s or cm"});
     return std::string(*units);
 }
 

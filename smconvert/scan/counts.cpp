@@ -16,7 +16,9 @@ constexpr int WIDE_BITS = 128;
 
 int bit_width(wide_unsigned n) {
     const auto high = static_cast<std::uint64_t>(n >> 64);
-    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(n));
+    const auto width =
+        high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(n));
+    return static_cast<int>(width);
 }
 
 wide_unsigned magnitude(wide_signed n) {

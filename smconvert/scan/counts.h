@@ -15,8 +15,8 @@ namespace smconvert {
 
 // The products and sums of the counts below, exact: a count of 32 bits times a numerator of 32
 // bits, summed over as many counts as memory holds, stays below 2^127.
-__extension__ typedef unsigned __int128 wide_unsigned;
-__extension__ typedef __int128 wide_signed;
+__extension__ using wide_unsigned = unsigned __int128;
+__extension__ using wide_signed = __int128;
 
 // The largest magnitude of a count: what a 32-bit recorder writes.
 inline constexpr std::int32_t MAX_COUNT = INT32_MAX;
