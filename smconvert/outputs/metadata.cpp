@@ -33,15 +33,22 @@ void file_list(json_writer& json, const std::vector<source_file>& files) {
     json.end_array();
 }
 
-// The station's SEED codes, where the files name them.
+void time_or_null(json_writer& json, const std::optional<instant>& t) {
+    if (t)
+        json.string(iso8601(*t));
+    else
+        json.null();
+}
+
+// The SEED codes the seismological outputs carry; an empty network is none.
 void station_codes(json_writer& json, const record& r) {
     json.key("code");
     text_or_null(json, r.station_code);
     json.key("network");
-    text_or_null(json, r.network);
+    json.string(r.network);
 }
 
-void station_elevation(json_writer& json, const record& r) {
+void elevation(json_writer& json, const record& r) {
     json.key("elevation_m");
     json.number(r.elevation_m);
 }
@@ -57,9 +64,45 @@ void station(json_writer& json, const record& r) {
     json.number(r.latitude);
     json.key("longitude");
     json.number(r.longitude);
-    station_elevation(json, r);
     station_codes(json, r);
+    elevation(json, r);
     json.end_object();
+}
+
+void start_time_utc(json_writer& json, const record& r) {
+    json.key("start_time_utc");
+    time_or_null(json, r.start_utc);
+}
+
+// The event's facts where the file states them; `event` keeps the file's own text.
+void earthquake(json_writer& json, const event_facts& quake) {
+    json.key("earthquake");
+    json.begin_object();
+    json.key("origin_time_utc");
+    time_or_null(json, quake.origin_utc);
+    json.key("latitude");
+    json.number(quake.latitude);
+    json.key("longitude");
+    json.number(quake.longitude);
+    json.key("depth_km");
+    json.number(quake.depth_km);
+    json.key("magnitude");
+    json.number(quake.magnitude);
+    json.end_object();
+}
+
+void output_list(json_writer& json, const std::vector<written_output>& outputs) {
+    json.key("outputs");
+    json.begin_array();
+    for (const written_output& o : outputs) {
+        json.begin_object();
+        json.key("name");
+        json.string(o.name);
+        json.key("format");
+        json.string(o.format);
+        json.end_object();
+    }
+    json.end_array();
 }
 
 // The peak as the header states it, in the column's units.
@@ -98,21 +141,6 @@ void mean(json_writer& json, const column& c) {
     json.number(c.data->mean ? std::optional(c.convert(*c.data->mean)) : std::nullopt);
 }
 
-void channel_codes(json_writer& json, const channel& ch) {
-    json.key("location");
-    text_or_null(json, ch.location);
-    json.key("channel_code");
-    text_or_null(json, ch.channel_code);
-}
-
-void start_time_utc(json_writer& json, const record& r) {
-    json.key("start_time_utc");
-    if (r.start_utc)
-        json.string(iso8601(*r.start_utc));
-    else
-        json.null();
-}
-
 void filter_band(json_writer& json, const channel& ch) {
     json.key("filter_band_hz");
     if (!ch.filter_low_hz && !ch.filter_high_hz) return json.null();
@@ -120,6 +148,34 @@ void filter_band(json_writer& json, const channel& ch) {
     json.number(ch.filter_low_hz);
     json.number(ch.filter_high_hz);
     json.end_array();
+}
+
+// No location is "", as SEED has it.
+void channel_codes(json_writer& json, const channel& ch) {
+    json.key("location");
+    json.string(ch.location);
+    json.key("channel_code");
+    text_or_null(json, ch.channel_code);
+}
+
+// Null where the channel starts with the record.
+void channel_start(json_writer& json, const channel& ch) {
+    json.key("start_time_utc");
+    time_or_null(json, ch.start_utc);
+}
+
+void instrument(json_writer& json, const channel& ch) {
+    json.key("instrument");
+    json.begin_object();
+    json.key("period_s");
+    json.number(ch.sensor.period_s);
+    json.key("damping");
+    json.number(ch.sensor.damping);
+    json.key("sensitivity");
+    json.number(ch.sensor.sensitivity);
+    json.key("sensitivity_units");
+    text_or_null(json, ch.sensor.sensitivity_units);
+    json.end_object();
 }
 
 void channel_entry(json_writer& json, const column& c) {
@@ -156,12 +212,15 @@ void channel_entry(json_writer& json, const column& c) {
     mean(json, c);
     scale_factor(json, *c.data);
     filter_band(json, ch);
+    channel_start(json, ch);
+    instrument(json, ch);
     json.end_object();
 }
 
 } // namespace
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t) {
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
+                          const std::vector<written_output>& outputs) {
     json_writer json;
     json.begin_object();
     file_list(json, files);
@@ -171,6 +230,7 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     json.key("start_time");
     text_or_null(json, r.start_time);
     start_time_utc(json, r);
+    earthquake(json, r.quake);
     json.key("interval_s");
     if (t.own_times)
         json.null();
@@ -183,6 +243,7 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     for (const column& c : t.columns)
         channel_entry(json, c);
     json.end_array();
+    output_list(json, outputs);
     json.end_object();
     return json.text();
 }

@@ -135,15 +135,19 @@ TEST(EsmMetadata, TheSeedCodesCoordinatesStartAndFilterBand) {
     EXPECT_EQ(m["event"], "EMSC-20190728_0000106");
     EXPECT_EQ(m["start_time"], "20190728_160919.870");
     EXPECT_EQ(m["start_time_utc"], "2019-07-28T16:09:19.870Z");
+    EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": "2019-07-28T16:09:08Z",
+        "latitude": 38.1, "longitude": 23.54, "depth_km": 9.0, "magnitude": 4.6})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 19128);
     ASSERT_EQ(m["channels"].size(), 3u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_0deg_accel_cm_s2", "file": "HI.ARS1..HNN.D.20190728.160908.C.ACC.ASC",
-        "label": "HNN", "number": null, "location": null, "channel_code": "HNN",
+        "label": "HNN", "number": null, "location": "", "channel_code": "HNN",
         "orientation": "0deg", "azimuth_deg": 0, "quantity": "acceleration", "units": "cm/s2",
         "interval_s": 0.005, "points": 19128, "peak": {"value": 0.359017, "time_s": 22.655},
-        "mean": null, "scale_factor": null, "filter_band_hz": [0.1, 30]})"));
+        "mean": null, "scale_factor": null, "filter_band_hz": [0.1, 30], "start_time_utc": null,
+        "instrument": {"period_s": null, "damping": null, "sensitivity": null,
+                       "sensitivity_units": null}})"));
     EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
     EXPECT_EQ(m["channels"][2]["channel_code"], "HNZ");
     EXPECT_EQ(m["channels"][2]["orientation"], "up");

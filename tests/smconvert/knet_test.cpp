@@ -227,14 +227,19 @@ TEST(KnetMetadata, TheStationsCodeCoordinatesStartAndTheCountsFactorAndMean) {
         const json m = json::parse(dir.read("table.json"));
         EXPECT_EQ(m["station"], json::parse(R"({"number": null, "name": null,
             "latitude": 41.5267, "longitude": 140.9244, "elevation_m": 39, "code": "AOM001",
-            "network": null})"));
+            "network": ""})"));
         EXPECT_EQ(m["start_time"], "2018/01/24 19:51:43");
         EXPECT_EQ(m["start_time_utc"], "2018-01-24T10:51:28Z");
+        // The Origin Time in Japan's time, and the hypocentre.
+        EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": "2018-01-24T10:51:00Z",
+            "latitude": 41.0, "longitude": 142.5, "depth_km": 30, "magnitude": 6.2})"));
         EXPECT_EQ(m["files"][0]["format"], "K-NET");
         const json& north = m["channels"][0];
         EXPECT_EQ(north["file"], r.north);
-        EXPECT_EQ(north["location"], nullptr);
-        EXPECT_EQ(north["channel_code"], nullptr);
+        // The file names no SEED codes but the station's: the channel's are its band, an
+        // accelerometer and its direction.
+        EXPECT_EQ(north["location"], "");
+        EXPECT_EQ(north["channel_code"], "HNN");
         EXPECT_EQ(north["units"], counts ? "counts" : "cm/s2");
         EXPECT_EQ(north["scale_factor"],
                   json::parse(R"({"numerator": 3920, "denominator": 6182761, "units": "cm/s2"})"));
