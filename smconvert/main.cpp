@@ -347,6 +347,19 @@ void check_names_differ(const std::vector<output>& outputs) {
                                        "--report or -o another name"}};
 }
 
+// An output's name as the metadata gives it: without the folder where it is the metadata's,
+// so that the files still name each other when they are moved together.
+std::string name_beside(const std::string& name, const std::string& metadata) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t metadata_slash = metadata.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? "" : std::string_view(name).substr(0, slash);
+    const std::string_view metadata_folder =
+        metadata_slash == std::string::npos ? ""
+                                            : std::string_view(metadata).substr(0, metadata_slash);
+    return folder == metadata_folder ? name.substr(slash + 1) : name;
+}
+
 int convert(const options& o) {
     std::vector<source_file> files = read_files(o);
     record merged = combine(files, o.force);
@@ -365,7 +378,7 @@ int convert(const options& o) {
     std::vector<written_output> listed;
     for (const output_format* f : in_writing_order(o.to))
         for (output_file& file : f->write(request)) {
-            listed.push_back({file.name, f->name});
+            listed.push_back({name_beside(file.name, metadata_name(o.table)), f->name});
             written.push_back(std::move(file));
         }
     const std::string metadata = metadata_json(files, merged, p, listed);
