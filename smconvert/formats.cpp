@@ -10,10 +10,22 @@ namespace smconvert {
 
 namespace {
 
+// One line a format, which the formatter would pack into rows of several.
+// clang-format off
 const format* const table[] = {
-    &cdmg_volume_2, &cdmg_volume_1, &cdmg_volume_3, &peer_nga,
-    &cosmos_v01_20, &geonet_v2a,    &geonet_v1a,    &smc,
+    &cdmg_volume_2,
+    &cdmg_volume_1,
+    &cdmg_volume_3,
+    &peer_nga,
+    &cosmos_v01_20,
+    &knet,
+    &kiknet,
+    &esm,
+    &geonet_v2a,
+    &geonet_v1a,
+    &smc,
 };
+// clang-format on
 
 // The names of the formats that convert, in the table's order: "CDMG volume 2, CDMG volume 1,
 // ... or SMC".

@@ -25,6 +25,8 @@ struct format {
 extern const format cdmg_volume_2, cdmg_volume_1, cdmg_volume_3;
 extern const format peer_nga;
 extern const format cosmos_v01_20;
+extern const format knet, kiknet;
+extern const format esm;
 extern const format geonet_v2a, geonet_v1a;
 extern const format smc;
 

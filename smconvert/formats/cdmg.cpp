@@ -97,14 +97,6 @@ data_layout layout_of(std::string_view text, data_layout unstated, std::size_t l
     return *layout;
 }
 
-// The interval of a rate of whole points per second, exactly, or a refusal.
-interval interval_of_stated_rate(std::uint64_t rate, std::size_t line) {
-    if (const auto step = interval_of_rate(rate)) return *step;
-    refuse(line, {"a rate of ", std::to_string(rate),
-                  " points per second gives no exact decimal interval; smconvert writes exact "
-                  "times only, and needs a rate such as 100, 200 or 250"});
-}
-
 void check_interval(const interval& step, std::size_t line) {
     if (step.units == 0) refuse(line, {"the interval between points is zero; ", DAMAGED});
 }
@@ -423,7 +415,9 @@ void take_instrument(channel& ch, const header& h) {
         if (const std::size_t at = find_ci(line, "sensitivity ="); at != std::string_view::npos) {
             text_scan s{line.substr(at + 13)};
             s.token();
-            ch.sensor.sensitivity_units = std::string(first_part(s.rest));
+            std::string_view units = first_part(s.rest);
+            if (units.ends_with('.')) units.remove_suffix(1); // "V/G." ends the older line
+            ch.sensor.sensitivity_units = std::string(units);
         }
         return;
     }

@@ -24,17 +24,26 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
     const json m = metadata_of(dir, "CE89146.json");
     EXPECT_EQ(m["files"], json::parse(R"([{"name": "CE89146.V2", "format": "CDMG volume 2"}])"));
     EXPECT_EQ(m["station"], json::parse(R"({"number": "89146", "name": "Willow Creek",
-                                            "latitude": 40.9406, "longitude": -123.6327})"));
+                                            "latitude": 40.9406, "longitude": -123.6327,
+                                            "code": "89146", "network": "",
+                                            "elevation_m": null})"));
     EXPECT_EQ(m["event"], "Mon Feb 13, 2012 13:06:45.0 PST");
     EXPECT_EQ(m["start_time"], "2/13/12, 21:06:45.0 UTC (GPS)");
+    EXPECT_EQ(m["start_time_utc"], "2012-02-13T21:06:45.0Z");
+    EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": null, "latitude": null,
+        "longitude": null, "depth_km": null, "magnitude": null})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
+    EXPECT_EQ(m["outputs"], json::parse(R"([{"name": "CE89146.csv", "format": "csv"}])"));
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
-        "number": 1, "orientation": "360deg", "azimuth_deg": 360, "quantity": "acceleration",
-        "units": "cm/s2", "interval_s": 0.005, "points": 12000,
-        "peak": {"value": 77.28034, "time_s": 30.585}, "filter_band_hz": [0.3, 40]})"));
+        "number": 1, "location": "", "channel_code": "HNN", "orientation": "360deg",
+        "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "interval_s": 0.005,
+        "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585}, "mean": null,
+        "scale_factor": null, "filter_band_hz": [0.3, 40], "start_time_utc": null,
+        "instrument": {"period_s": 0.0109, "damping": 0.67, "sensitivity": 0.63,
+                       "sensitivity_units": "v/g"}})"));
     EXPECT_EQ(m["channels"][2]["column"], "chan2_up_accel_cm_s2");
     EXPECT_EQ(m["channels"][2]["orientation"], "up");
     EXPECT_EQ(m["channels"][2]["azimuth_deg"], nullptr);
@@ -78,15 +87,73 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
     ASSERT_EQ(run_smconvert(dir, {"REC.V1"}).status, 0);
     const json m = metadata_of(dir, "REC.json");
     EXPECT_EQ(m["station"], json::parse(R"({"number": null, "name": null, "latitude": null,
-                                            "longitude": null})"));
+                                            "longitude": null, "code": null, "network": "",
+                                            "elevation_m": null})"));
     EXPECT_EQ(m["event"], nullptr);
     EXPECT_EQ(m["start_time"], nullptr);
+    EXPECT_EQ(m["start_time_utc"], nullptr);
     EXPECT_EQ(m["interval_s"], 0.01);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan4_unknown_accel_g", "file": "REC.V1", "label": "Chan  4: Roof",
-        "number": 4, "orientation": "unknown", "azimuth_deg": null, "quantity": "acceleration",
-        "units": "g", "interval_s": 0.01, "points": 1,
-        "peak": {"value": null, "time_s": null}, "filter_band_hz": null})"));
+        "number": 4, "location": "", "channel_code": "HN1", "orientation": "unknown",
+        "azimuth_deg": null, "quantity": "acceleration", "units": "g", "interval_s": 0.01,
+        "points": 1, "peak": {"value": null, "time_s": null}, "mean": null,
+        "scale_factor": null, "filter_band_hz": null,
+        "start_time_utc": null, "instrument": {"period_s": null, "damping": null,
+                                               "sensitivity": null, "sensitivity_units": null}})"));
+}
+
+TEST(Metadata, OfACosmosFileHasItsCodesElevationAndTheEarthquake) {
+    const std::string file = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
+    folder dir;
+    dir.write(file, test_data(file));
+    ASSERT_EQ(run_smconvert(dir, {"-o", "bmr.csv", file}).status, 0);
+    const json m = metadata_of(dir, "bmr.json");
+    EXPECT_EQ(m["station"]["code"], "BMR");
+    EXPECT_EQ(m["station"]["network"], "AK");
+    EXPECT_EQ(m["station"]["elevation_m"], 842);
+    EXPECT_EQ(m["start_time"], "2018/11/30 17:29:39.137 UTC");
+    EXPECT_EQ(m["start_time_utc"], "2018-11-30T17:29:39.137Z");
+    EXPECT_EQ(m["event"], "Record of Point MacKenzie Earthquake of Fri Nov 30, 2018 17:29 UTC");
+    EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": "2018-11-30T17:29:29Z",
+        "latitude": 61.3464, "longitude": -149.9552, "depth_km": 46.7, "magnitude": 7})"));
+    EXPECT_EQ(m["channels"][0]["location"], "");
+    EXPECT_EQ(m["channels"][0]["channel_code"], "BNZ");
+}
+
+TEST(Metadata, SaysTheCodesGivenAndNamesEveryFileWritten) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "--to", "mseed", "--to", "csv", "--network", "CE",
+                                  "--station", "WLC", "--location", "00", "CE89146.V2"})
+                  .status,
+              0);
+    const json m = metadata_of(dir, "CE89146.json");
+    EXPECT_EQ(m["station"]["code"], "WLC");
+    EXPECT_EQ(m["station"]["network"], "CE");
+    EXPECT_EQ(m["station"]["number"], "89146");
+    EXPECT_EQ(m["channels"][1]["location"], "00");
+    EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
+    EXPECT_EQ(m["outputs"], json::parse(R"([
+        {"name": "CE89146.chan1.sac", "format": "sac"},
+        {"name": "CE89146.chan2.sac", "format": "sac"},
+        {"name": "CE89146.chan3.sac", "format": "sac"},
+        {"name": "CE89146.mseed", "format": "mseed"},
+        {"name": "CE89146.csv", "format": "csv"}])"));
+}
+
+TEST(Metadata, AChannelOfALaterStartSaysItsOwn) {
+    folder dir;
+    std::string later = v2_file({v2_channel{}});
+    const std::string stated = "2/13/12, 21:06:45.0 UTC";
+    later.replace(later.find(stated), stated.size(), "2/13/12, 21:06:45.005 UTC");
+    dir.write("A.V2", v2_file({v2_channel{}}));
+    dir.write("B.V2", later);
+    ASSERT_EQ(run_smconvert(dir, {"--force", "-o", "ab.csv", "A.V2", "B.V2"}).status, 0);
+    const json m = metadata_of(dir, "ab.json");
+    EXPECT_EQ(m["start_time_utc"], "2012-02-13T21:06:45.0Z");
+    EXPECT_EQ(m["channels"][0]["start_time_utc"], nullptr);
+    EXPECT_EQ(m["channels"][1]["start_time_utc"], "2012-02-13T21:06:45.005Z");
 }
 
 TEST(Metadata, ListsTheFileOfEachChannel) {
@@ -114,209 +181,230 @@ TEST(Metadata, IsValidJsonWhateverTheNameHolds) {
 }
 
 // The metadata of every CDMG and COSMOS file of tests/data, member by member, each value as the
-// file's text or header states it (the line it comes from beside it).
+// file's text or header states it (where it comes from beside it), null where it states none.
+// The SEED codes where a file names none are those the outputs derive.
+struct metadata_case {
+    std::string file;
+    std::string name; // in the folder of the run
+    std::string expected;
+};
+
+const std::string cdmg_station = R"j("station": {"number": "89146", "name": "Willow Creek",
+    "latitude": 40.9406, "longitude": -123.6327, "code": "89146", "network": "",
+    "elevation_m": null},
+    "event": "Mon Feb 13, 2012 13:06:45.0 PST",
+    "start_time": "2/13/12, 21:06:45.0 UTC (GPS)", "start_time_utc": "2012-02-13T21:06:45.0Z",
+    "earthquake": {"origin_time_utc": null, "latitude": null, "longitude": null,
+                   "depth_km": null, "magnitude": null},
+    "interval_s": 0.005,)j";
+
+// "Instr Period =  .0109 sec,  Damping =  .670,  Sensitivity =  .63  v/g" of each block.
+std::string cdmg_instrument(const std::string& period) {
+    return R"("instrument": {"period_s": )" + period +
+           R"(, "damping": 0.67, "sensitivity": 0.63, "sensitivity_units": "v/g"})";
+}
+
+const std::string no_instrument = R"("instrument": {"period_s": null, "damping": null,
+    "sensitivity": null, "sensitivity_units": null})";
+const std::string not_counts = R"("mean": null, "scale_factor": null, "start_time_utc": null)";
+
+const std::string bmr_station = R"("station": {"number": "37-000011",
+    "name": "Bremner River, AK, USA", "latitude": 60.9677, "longitude": -144.6051,
+    "code": "BMR", "network": "AK", "elevation_m": 842},
+    "event": "Record of Point MacKenzie Earthquake of Fri Nov 30, 2018 17:29 UTC",
+    "start_time": "2018/11/30 17:29:39.137 UTC", "start_time_utc": "2018-11-30T17:29:39.137Z",
+    "earthquake": {"origin_time_utc": "2018-11-30T17:29:29Z", "latitude": 61.3464,
+                   "longitude": -149.9552, "depth_km": 46.7, "magnitude": 7},
+    "interval_s": 0.005,)";
+
+std::vector<metadata_case> metadata_cases() {
+    return {
+        // "Station No. 89146   40.941N, 123.633W", "Willow Creek"; real-header values 29 and
+        // 30; "Record of ..."; "Start time: ..."; "at 200 pts/sec"; real-header values 7 and 8,
+        // the uncorrected peak in g and its time.
+        {"CE89146.V1", "CE89146.V1",
+         "{" + cdmg_station + R"( "rows": 13200, "channels": [
+            {"column": "chan1_360deg_accel_g", "file": "CE89146.V1", "label": "Chan  1: 360 Deg",
+             "number": 1, "location": "", "channel_code": "HNN", "orientation": "360deg",
+             "azimuth_deg": 360, "quantity": "acceleration", "units": "g", "interval_s": 0.005,
+             "points": 13200, "peak": {"value": 0.0791795, "time_s": 30.59},
+             "filter_band_hz": null, )" +
+             not_counts + ", " + cdmg_instrument("0.0109") + R"(},
+            {"column": "chan3_90deg_accel_g", "file": "CE89146.V1", "label": "Chan  3:  90 Deg",
+             "number": 3, "location": "", "channel_code": "HNE", "orientation": "90deg",
+             "azimuth_deg": 90, "quantity": "acceleration", "units": "g", "interval_s": 0.005,
+             "points": 13200, "peak": {"value": -0.0452896, "time_s": 30.575},
+             "filter_band_hz": null, )" +
+             not_counts + ", " + cdmg_instrument("0.01") + R"(},
+            {"column": "chan2_up_accel_g", "file": "CE89146.V1", "label": "Chan  2:  Up",
+             "number": 2, "location": "", "channel_code": "HNZ", "orientation": "up",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "g", "interval_s": 0.005,
+             "points": 13200, "peak": {"value": 0.0210549, "time_s": 30.59},
+             "filter_band_hz": null, )" +
+             not_counts + ", " + cdmg_instrument("0.0102") + "}]}"},
+        // As the volume 1; "equally spaced at  .005 sec"; real-header values 65 and 66;
+        // "filtered with 3 dB pts at   .30 and 40.00 cyc/sec".
+        {"CE89146.V2", "CE89146.V2",
+         "{" + cdmg_station + R"( "rows": 12000, "channels": [
+            {"column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2",
+             "label": "Chan  1: 360 Deg", "number": 1, "location": "", "channel_code": "HNN",
+             "orientation": "360deg", "azimuth_deg": 360, "quantity": "acceleration",
+             "units": "cm/s2", "interval_s": 0.005, "points": 12000,
+             "peak": {"value": 77.28034, "time_s": 30.585}, "filter_band_hz": [0.3, 40],
+             )" +
+             not_counts + ", " + cdmg_instrument("0.0109") + R"(},
+            {"column": "chan3_90deg_accel_cm_s2", "file": "CE89146.V2",
+             "label": "Chan  3:  90 Deg", "number": 3, "location": "", "channel_code": "HNE",
+             "orientation": "90deg", "azimuth_deg": 90, "quantity": "acceleration",
+             "units": "cm/s2", "interval_s": 0.005, "points": 12000,
+             "peak": {"value": -44.20005, "time_s": 30.575}, "filter_band_hz": [0.3, 40],
+             )" +
+             not_counts + ", " + cdmg_instrument("0.01") + R"(},
+            {"column": "chan2_up_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  2:  Up",
+             "number": 2, "location": "", "channel_code": "HNZ", "orientation": "up",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
+             "interval_s": 0.005, "points": 12000, "peak": {"value": 20.52918, "time_s": 30.585},
+             "filter_band_hz": [0.3, 40], )" +
+             not_counts + ", " + cdmg_instrument("0.0102") + "}]}"},
+        // "STATION NO. 23583   34.405N, 117.311W" (its real header's 29 and 30 are .000),
+        // "HESPERIA - 4TH & PALM"; no "Record of" line; "TRIGGER TIME: 06/28/92, 15:05:37.4
+        // UTC"; "EQUALLY SPACED AT .005 SEC."; "MAX  =   .058 G, AT   9.425 SEC." as real-header
+        // values 7 and 8; "INSTR PERIOD =  .0186 SEC,  DAMPING =  .660,  SENSITIVITY = 1.26
+        // V/G.".
+        {"cdmg-older/ce23583r_HESPERIA.RAW", "HESPERIA.RAW",
+         R"({"station": {"number": "23583", "name": "HESPERIA - 4TH & PALM", "latitude": 34.405,
+             "longitude": -117.311, "code": "23583", "network": "", "elevation_m": null},
+             "event": null, "start_time": "06/28/92, 15:05:37.4 UTC",
+             "start_time_utc": "1992-06-28T15:05:37.4Z",
+             "earthquake": {"origin_time_utc": null, "latitude": null, "longitude": null,
+                            "depth_km": null, "magnitude": null},
+             "interval_s": 0.005, "rows": 12001, "channels": [
+            {"column": "chan1_90deg_accel_g", "file": "HESPERIA.RAW", "label": "CHAN  1:  90 DEG",
+             "number": 1, "location": "", "channel_code": "HNE", "orientation": "90deg",
+             "azimuth_deg": 90, "quantity": "acceleration", "units": "g", "interval_s": 0.005,
+             "points": 12001, "peak": {"value": 0.058, "time_s": 9.425}, "filter_band_hz": null,
+             )" +
+             not_counts + R"(, "instrument": {"period_s": 0.0186, "damping": 0.66,
+             "sensitivity": 1.26, "sensitivity_units": "V/G"}},
+            {"column": "chan3_180deg_accel_g", "file": "HESPERIA.RAW",
+             "label": "CHAN  3: 180 DEG", "number": 3, "location": "", "channel_code": "HN1",
+             "orientation": "180deg", "azimuth_deg": 180, "quantity": "acceleration",
+             "units": "g", "interval_s": 0.005, "points": 12001,
+             "peak": {"value": -0.091, "time_s": 9.615}, "filter_band_hz": null,
+             )" +
+             not_counts + R"(, "instrument": {"period_s": 0.019, "damping": 0.65,
+             "sensitivity": 1.24, "sensitivity_units": "V/G"}},
+            {"column": "chan2_up_accel_g", "file": "HESPERIA.RAW", "label": "CHAN  2: UP",
+             "number": 2, "location": "", "channel_code": "HNZ", "orientation": "up",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "g", "interval_s": 0.005,
+             "points": 12001, "peak": {"value": 0.042, "time_s": 18.03}, "filter_band_hz": null,
+             )" +
+             not_counts + R"(, "instrument": {"period_s": 0.0186, "damping": 0.64,
+             "sensitivity": 1.27, "sensitivity_units": "V/G"}}]})"},
+        // "Statn No: 37-000011 ... Bremner River, AK, USA"; real-header values 1, 2 and 3;
+        // "RcrdId: US.1000hyfh.AK.BMR.BNZ.--"; line 2; "Rcrd start time: ..."; "Origin:" and
+        // real-header values 10 to 13; real-header value 62, 5 ms; values 64 and 65; "Record
+        // filtered below  0.03 Hz ... and above 20.0 Hz".
+        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", "BMR.V2c",
+         "{" + bmr_station + R"( "rows": 42000, "channels": [
+            {"column": "chan1_vertical_accel_cm_s2", "file": "BMR.V2c", "label": "ChanBNZ",
+             "number": null, "location": "", "channel_code": "BNZ", "orientation": "vertical",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
+             "interval_s": 0.005, "points": 42000, "peak": {"value": -6.851512, "time_s": 76.215},
+             "filter_band_hz": [0.03, 20], )" +
+             not_counts + ", " + no_instrument + "}]}"},
+        // The header of the .V2c twice; integer-header values 49 and 54 (1 and 90; 3 and 400,
+        // up); "End-of-data for ChanHNE acceleration".
+        {"made_up_two_channels.V2", "TWO.V2",
+         "{" + bmr_station + R"( "rows": 8, "channels": [
+            {"column": "chan1_90deg_accel_cm_s2", "file": "TWO.V2", "label": "ChanHNE",
+             "number": 1, "location": "", "channel_code": "HNE", "orientation": "90deg",
+             "azimuth_deg": 90, "quantity": "acceleration", "units": "cm/s2",
+             "interval_s": 0.005, "points": 8, "peak": {"value": -1.25, "time_s": 0.02},
+             "filter_band_hz": [0.03, 20], )" +
+             not_counts + ", " + no_instrument + R"(},
+            {"column": "chan3_up_accel_cm_s2", "file": "TWO.V2", "label": "ChanHNZ",
+             "number": 3, "location": "", "channel_code": "HNZ", "orientation": "up",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
+             "interval_s": 0.005, "points": 6, "peak": {"value": -0.04321, "time_s": 0.015},
+             "filter_band_hz": [0.03, 20], )" +
+             not_counts + ", " + no_instrument + "}]}"},
+        // "Statn No: 01-23075  Code:CE-J2236  CDMG Yucaipa - Bryant & Oak Glen"; "Coords:
+        // 34.0460 -117.0350" and real-header values 1 to 3; line 2; "Rcrd start
+        // time:06/16/2005, 20:53:04.400 UTC"; "Origin: 06/16/2005, 20:53:26.1 UTC" and
+        // real-header values 10 to 13; value 62, 10 ms; "Sta Cha:  1: 340 deg" and
+        // integer-header value 54; "Record filtered below 0.30  Hz ... and above 40.0 Hz".
+        {"cosmos-more/Cosmos12TimeSeriesTest.v1", "Cosmos12.v1",
+         R"({"station": {"number": "01-23075", "name": "Yucaipa - Bryant & Oak Glen",
+             "latitude": 34.046, "longitude": -117.035, "code": "J2236", "network": "CE",
+             "elevation_m": 15},
+             "event": "Somewhere in Los Angeles, CA            June 16,2005 13:53 PDT",
+             "start_time": "06/16/2005, 20:53:04.400 UTC",
+             "start_time_utc": "2005-06-16T20:53:04.400Z",
+             "earthquake": {"origin_time_utc": "2005-06-16T20:53:26.1Z", "latitude": 34.058,
+                            "longitude": -117.011, "depth_km": 11.8, "magnitude": 4.8},
+             "interval_s": 0.01, "rows": 7000, "channels": [
+            {"column": "chan1_340deg_accel_cm_s2", "file": "Cosmos12.v1",
+             "label": "Sta Cha:  1: 340 deg", "number": 1, "location": "", "channel_code": "HN1",
+             "orientation": "340deg", "azimuth_deg": 340, "quantity": "acceleration",
+             "units": "cm/s2", "interval_s": 0.01, "points": 7000,
+             "peak": {"value": -161.962, "time_s": 27.85}, "filter_band_hz": [0.3, 40],
+             )" +
+             not_counts + ", " + no_instrument + "}]}"},
+        // "Statn No: 02-001795 Code:NP-1795   USGS  SF FS 25 Bayview"; real-header values 1 to 3
+        // ("Coords: 37.7466 -122.3868" to four decimals); "RcrdId: NC.73177305.NP.1795.HNE.--";
+        // "Origin: 2019/05/05 06:47:34 UTC" and real-header values 10 to 12 (13, the
+        // magnitude, is -999); "units=counts (50)"; "No filtering!"; "Uncor max =   1341667
+        // counts, at  74.365 sec." as real-header values 64 and 65.
+        {"cosmos-more/NP1795-n.305.v0c", "NP1795.v0c",
+         R"({"station": {"number": "02-001795", "name": "SF FS 25 Bayview", "latitude": 37.746639,
+             "longitude": -122.386787, "code": "1795", "network": "NP", "elevation_m": 1},
+             "event": "Record of  Fort Bragg, CA Earthquake of Sun May 05, 2019 06:47 UTC",
+             "start_time": "2019/05/05 06:47:39.932 UTC",
+             "start_time_utc": "2019-05-05T06:47:39.932Z",
+             "earthquake": {"origin_time_utc": "2019-05-05T06:47:34Z", "latitude": 39.561501,
+                            "longitude": -123.753998, "depth_km": 0.45, "magnitude": null},
+             "interval_s": 0.005, "rows": 20000, "channels": [
+            {"column": "chan1_360deg_accel_counts", "file": "NP1795.v0c",
+             "label": "1795.HNN.NP.--", "number": null, "location": "", "channel_code": "HNN",
+             "orientation": "360deg", "azimuth_deg": 360, "quantity": "acceleration",
+             "units": "counts", "interval_s": 0.005, "points": 20000,
+             "peak": {"value": 1341667, "time_s": 74.365}, "filter_band_hz": null,
+             )" +
+             not_counts + ", " + no_instrument + R"(},
+            {"column": "chan2_90deg_accel_counts", "file": "NP1795.v0c",
+             "label": "1795.HNE.NP.--", "number": null, "location": "", "channel_code": "HNE",
+             "orientation": "90deg", "azimuth_deg": 90, "quantity": "acceleration",
+             "units": "counts", "interval_s": 0.005, "points": 20000,
+             "peak": {"value": 985881, "time_s": 45.29}, "filter_band_hz": null,
+             )" +
+             not_counts + ", " + no_instrument + R"(},
+            {"column": "chan3_up_accel_counts", "file": "NP1795.v0c", "label": "1795.HNZ.NP.--",
+             "number": null, "location": "", "channel_code": "HNZ", "orientation": "up",
+             "azimuth_deg": null, "quantity": "acceleration", "units": "counts",
+             "interval_s": 0.005, "points": 20000, "peak": {"value": 2378684, "time_s": 46.31},
+             "filter_band_hz": null, )" +
+             not_counts + ", " + no_instrument + "}]}"},
+    };
+}
+
 TEST(Metadata, OfEveryCdmgAndCosmosFileIsWhatItsTextStates) {
-    const auto channel = [](const std::string& column, const std::string& file,
-                            const std::string& rest) {
-        return json::parse(R"({"column": ")" + column + R"(", "file": ")" + file + R"(", )" + rest +
-                           "}");
-    };
-    const struct {
-        std::string file;
-        std::string name; // in the folder of the run
-        json station;
-        json event, start_time, interval_s, rows;
-        std::vector<json> channels;
-    } cases[] = {
-        {"CE89146.V1",
-         "CE89146.V1",
-         // "Station No. 89146   40.941N, 123.633W", "Willow Creek"; real-header values 29, 30.
-         {{"number", "89146"},
-          {"name", "Willow Creek"},
-          {"latitude", 40.9406},
-          {"longitude", -123.6327}},
-         "Mon Feb 13, 2012 13:06:45.0 PST", // "Record of ..."
-         "2/13/12, 21:06:45.0 UTC (GPS)",   // "Start time:  ..."
-         0.005,                             // "at 200 pts/sec"
-         13200,
-         // Real-header values 7 and 8 of each channel: the uncorrected peak in g and its time.
-         {channel("chan1_360deg_accel_g", "CE89146.V1",
-                  R"("label": "Chan  1: 360 Deg", "number": 1, "orientation": "360deg",
-                     "azimuth_deg": 360, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 13200,
-                     "peak": {"value": 0.0791795, "time_s": 30.59}, "filter_band_hz": null)"),
-          channel("chan3_90deg_accel_g", "CE89146.V1",
-                  R"("label": "Chan  3:  90 Deg", "number": 3, "orientation": "90deg",
-                     "azimuth_deg": 90, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 13200,
-                     "peak": {"value": -0.0452896, "time_s": 30.575}, "filter_band_hz": null)"),
-          channel("chan2_up_accel_g", "CE89146.V1",
-                  R"("label": "Chan  2:  Up", "number": 2, "orientation": "up",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 13200,
-                     "peak": {"value": 0.0210549, "time_s": 30.59}, "filter_band_hz": null)")}},
-        {"CE89146.V2",
-         "CE89146.V2",
-         {{"number", "89146"},
-          {"name", "Willow Creek"},
-          {"latitude", 40.9406},
-          {"longitude", -123.6327}},
-         "Mon Feb 13, 2012 13:06:45.0 PST",
-         "2/13/12, 21:06:45.0 UTC (GPS)",
-         0.005, // "equally spaced at  .005 sec"
-         12000,
-         // Real-header values 65 and 66; "filtered with 3 dB pts at   .30 and 40.00 cyc/sec".
-         {channel("chan1_360deg_accel_cm_s2", "CE89146.V2",
-                  R"("label": "Chan  1: 360 Deg", "number": 1, "orientation": "360deg",
-                     "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 12000,
-                     "peak": {"value": 77.28034, "time_s": 30.585}, "filter_band_hz": [0.3, 40])"),
-          channel("chan3_90deg_accel_cm_s2", "CE89146.V2",
-                  R"("label": "Chan  3:  90 Deg", "number": 3, "orientation": "90deg",
-                     "azimuth_deg": 90, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 12000,
-                     "peak": {"value": -44.20005, "time_s": 30.575},
-                     "filter_band_hz": [0.3, 40])"),
-          channel("chan2_up_accel_cm_s2", "CE89146.V2",
-                  R"("label": "Chan  2:  Up", "number": 2, "orientation": "up",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 12000,
-                     "peak": {"value": 20.52918, "time_s": 30.585},
-                     "filter_band_hz": [0.3, 40])")}},
-        {"cdmg-older/ce23583r_HESPERIA.RAW",
-         "HESPERIA.RAW",
-         // "STATION NO. 23583   34.405N, 117.311W" (the real header's 29 and 30 are .000),
-         // "HESPERIA - 4TH & PALM".
-         {{"number", "23583"},
-          {"name", "HESPERIA - 4TH & PALM"},
-          {"latitude", 34.405},
-          {"longitude", -117.311}},
-         nullptr,                    // no "Record of" line
-         "06/28/92, 15:05:37.4 UTC", // "TRIGGER TIME: ..."
-         0.005,                      // "EQUALLY SPACED AT .005 SEC."
-         12001,
-         // "MAX  =   .058 G, AT   9.425 SEC.": real-header values 7 and 8.
-         {channel("chan1_90deg_accel_g", "HESPERIA.RAW",
-                  R"("label": "CHAN  1:  90 DEG", "number": 1, "orientation": "90deg",
-                     "azimuth_deg": 90, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 12001,
-                     "peak": {"value": 0.058, "time_s": 9.425}, "filter_band_hz": null)"),
-          channel("chan3_180deg_accel_g", "HESPERIA.RAW",
-                  R"("label": "CHAN  3: 180 DEG", "number": 3, "orientation": "180deg",
-                     "azimuth_deg": 180, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 12001,
-                     "peak": {"value": -0.091, "time_s": 9.615}, "filter_band_hz": null)"),
-          channel("chan2_up_accel_g", "HESPERIA.RAW",
-                  R"("label": "CHAN  2: UP", "number": 2, "orientation": "up",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "g",
-                     "interval_s": 0.005, "points": 12001,
-                     "peak": {"value": 0.042, "time_s": 18.03}, "filter_band_hz": null)")}},
-        {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c",
-         "BMR.V2c",
-         // "Statn No: 37-000011 ... Bremner River, AK, USA"; real-header values 1 and 2.
-         {{"number", "37-000011"},
-          {"name", "Bremner River, AK, USA"},
-          {"latitude", 60.9677},
-          {"longitude", -144.6051}},
-         "Record of Point MacKenzie Earthquake of Fri Nov 30, 2018 17:29 UTC", // line 2
-         "2018/11/30 17:29:39.137 UTC", // "Rcrd start time: ..."
-         0.005,                         // real-header value 62: 5 ms
-         42000,
-         // Real-header values 64 and 65; "Record filtered below  0.03 Hz ... and above 20.0 Hz".
-         {channel("chan1_vertical_accel_cm_s2", "BMR.V2c",
-                  R"("label": "ChanBNZ", "number": null, "orientation": "vertical",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 42000,
-                     "peak": {"value": -6.851512, "time_s": 76.215},
-                     "filter_band_hz": [0.03, 20])")}},
-        {"made_up_two_channels.V2",
-         "TWO.V2",
-         {{"number", "37-000011"},
-          {"name", "Bremner River, AK, USA"},
-          {"latitude", 60.9677},
-          {"longitude", -144.6051}},
-         "Record of Point MacKenzie Earthquake of Fri Nov 30, 2018 17:29 UTC",
-         "2018/11/30 17:29:39.137 UTC",
-         0.005,
-         8,
-         // Integer-header values 49 and 54: the channels 1 (90) and 3 (400, up).
-         {channel("chan1_90deg_accel_cm_s2", "TWO.V2",
-                  R"("label": "ChanHNE", "number": 1, "orientation": "90deg",
-                     "azimuth_deg": 90, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 8,
-                     "peak": {"value": -1.25, "time_s": 0.02}, "filter_band_hz": [0.03, 20])"),
-          channel("chan3_up_accel_cm_s2", "TWO.V2",
-                  R"("label": "ChanHNZ", "number": 3, "orientation": "up",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.005, "points": 6,
-                     "peak": {"value": -0.04321, "time_s": 0.015},
-                     "filter_band_hz": [0.03, 20])")}},
-        {"cosmos-more/Cosmos12TimeSeriesTest.v1",
-         "Cosmos12.v1",
-         // "Statn No: 01-23075  Code:CE-J2236  CDMG Yucaipa - Bryant & Oak Glen"; "Coords:
-         // 34.0460 -117.0350" and real-header values 1 and 2.
-         {{"number", "01-23075"},
-          {"name", "Yucaipa - Bryant & Oak Glen"},
-          {"latitude", 34.046},
-          {"longitude", -117.035}},
-         "Somewhere in Los Angeles, CA            June 16,2005 13:53 PDT", // line 2
-         "06/16/2005, 20:53:04.400 UTC",                                   // "Rcrd start time:"
-         0.01, // real-header value 62: 10 ms
-         7000,
-         // "Sta Cha:  1: 340 deg" and integer-header value 54; "Record filtered below 0.30  Hz
-         // ... and above 40.0 Hz"; real-header values 64 and 65.
-         {channel("chan1_340deg_accel_cm_s2", "Cosmos12.v1",
-                  R"("label": "Sta Cha:  1: 340 deg", "number": 1, "orientation": "340deg",
-                     "azimuth_deg": 340, "quantity": "acceleration", "units": "cm/s2",
-                     "interval_s": 0.01, "points": 7000,
-                     "peak": {"value": -161.962, "time_s": 27.85},
-                     "filter_band_hz": [0.3, 40])")}},
-        {"cosmos-more/NP1795-n.305.v0c",
-         "NP1795.v0c",
-         // "Statn No: 02-001795 Code:NP-1795   USGS  SF FS 25 Bayview"; real-header values 1
-         // and 2 ("Coords: 37.7466 -122.3868" to four decimals).
-         {{"number", "02-001795"},
-          {"name", "SF FS 25 Bayview"},
-          {"latitude", 37.746639},
-          {"longitude", -122.386787}},
-         "Record of  Fort Bragg, CA Earthquake of Sun May 05, 2019 06:47 UTC",
-         "2019/05/05 06:47:39.932 UTC",
-         0.005,
-         20000,
-         // Counts ("units=counts (50)"); "No filtering!"; "Uncor max =   1341667 counts, at
-         // 74.365 sec." as real-header values 64 and 65.
-         {channel("chan1_360deg_accel_counts", "NP1795.v0c",
-                  R"("label": "1795.HNN.NP.--", "number": null, "orientation": "360deg",
-                     "azimuth_deg": 360, "quantity": "acceleration", "units": "counts",
-                     "interval_s": 0.005, "points": 20000,
-                     "peak": {"value": 1341667, "time_s": 74.365}, "filter_band_hz": null)"),
-          channel("chan2_90deg_accel_counts", "NP1795.v0c",
-                  R"("label": "1795.HNE.NP.--", "number": null, "orientation": "90deg",
-                     "azimuth_deg": 90, "quantity": "acceleration", "units": "counts",
-                     "interval_s": 0.005, "points": 20000,
-                     "peak": {"value": 985881, "time_s": 45.29}, "filter_band_hz": null)"),
-          channel("chan3_up_accel_counts", "NP1795.v0c",
-                  R"("label": "1795.HNZ.NP.--", "number": null, "orientation": "up",
-                     "azimuth_deg": null, "quantity": "acceleration", "units": "counts",
-                     "interval_s": 0.005, "points": 20000,
-                     "peak": {"value": 2378684, "time_s": 46.31}, "filter_band_hz": null)")}},
-    };
-    for (const auto& c : cases) {
+    for (const metadata_case& c : metadata_cases()) {
         SCOPED_TRACE(c.file);
+        const json expected = json::parse(c.expected);
         folder dir;
         dir.write(c.name, test_data(c.file));
         ASSERT_EQ(run_smconvert(dir, {"-o", "REC.csv", c.name}).status, 0);
         const json m = metadata_of(dir, "REC.json");
-        EXPECT_EQ(m["station"], c.station);
-        EXPECT_EQ(m["event"], c.event);
-        EXPECT_EQ(m["start_time"], c.start_time);
-        EXPECT_EQ(m["interval_s"], c.interval_s);
-        EXPECT_EQ(m["rows"], c.rows);
-        ASSERT_EQ(m["channels"].size(), c.channels.size());
-        for (std::size_t i = 0; i < c.channels.size(); ++i)
-            for (const auto& [key, value] : c.channels[i].items())
+        for (const auto& [key, value] : expected.items())
+            if (key != "channels") EXPECT_EQ(m[key], value) << key;
+        EXPECT_EQ(m.size(), expected.size() + 2); // and the files and outputs
+        ASSERT_EQ(m["channels"].size(), expected["channels"].size());
+        for (std::size_t i = 0; i < expected["channels"].size(); ++i) {
+            for (const auto& [key, value] : expected["channels"][i].items())
                 EXPECT_EQ(m["channels"][i][key], value) << "channel " << i + 1 << ": " << key;
-        EXPECT_EQ(m["channels"].back().size(), c.channels.back().size());
+            EXPECT_EQ(m["channels"][i].size(), expected["channels"][i].size());
+        }
     }
 }
 
