@@ -33,8 +33,8 @@ constexpr std::size_t HEADER_FIELDS = 10, HEADER_WIDTH = 8;
 constexpr data_layout DATA_LAYOUT{10, 8, 0};
 
 // The text lines of a block, counted from 1.
-constexpr std::size_t SITE_LINE = 2, NAME_LINE = 3, TIME_LINE = 8, POINTS_LINE = 10,
-                      INTERVAL_LINE = 11, COMPONENT_LINE = 13;
+constexpr std::size_t SITE_LINE = 2, NAME_LINE = 3, TIME_LINE = 8, EPICENTRE_LINE = 9,
+                      POINTS_LINE = 10, INTERVAL_LINE = 11, COMPONENT_LINE = 13;
 constexpr std::size_t PEAK_LINE[] = {14, 15, 16}; // acceleration, velocity, displacement
 
 // The integer-header values, counted from 1: the start in UT (its seconds in tenths), the
@@ -225,6 +225,31 @@ void take_peak(series& s, std::string_view line, const interval& pre_event) {
     s.peak_time_s = sum_of(*time, pre_event);
 }
 
+// The number after `lower_word` on the line: "15" of "Depth   15km", "7.82" of "Mw 7.82".
+std::optional<double> number_after(std::string_view line, std::string_view lower_word) {
+    const std::size_t at = find_ci(line, lower_word);
+    if (at == std::string_view::npos) return std::nullopt;
+    text_scan s{line.substr(at + lower_word.size())};
+    s.skip_blanks();
+    std::size_t n = 0;
+    while (n < s.rest.size() && (is_digit(s.rest[n]) || s.rest[n] == '.'))
+        ++n;
+    const auto number = parse_decimal(s.rest.substr(0, n));
+    if (!number) return std::nullopt;
+    return to_double(*number);
+}
+
+// "Epicentre  42 41 33S 173 01 19E  Bearing S18W  Dist    9km  Depth   15km Mw 7.82".
+void take_epicentre(record& r, std::string_view line) {
+    if (!starts_with_ci(line, "epicentre")) return;
+    if (const auto position = degrees_minutes_seconds(line.substr(9))) {
+        r.quake.latitude = position->latitude.degrees;
+        r.quake.longitude = position->longitude.degrees;
+    }
+    r.quake.depth_km = number_after(line, "depth");
+    r.quake.magnitude = number_after(line, "mw");
+}
+
 // "Number of points  8192    Duration 163.82 sec" must say the count of the integer header.
 void check_points(const block& b, std::uint64_t points) {
     text_scan s{text_line(b, POINTS_LINE)};
@@ -271,6 +296,7 @@ struct geonet_reader {
         if (stated) r.start_utc = earlier_by(*stated, pre_event);
         // The text's time is the first sample's only where no pre-event points come before it.
         if (pre_event.units == 0) r.start_time = std::string(trim_line(text_line(b, TIME_LINE)));
+        take_epicentre(r, text_line(b, EPICENTRE_LINE));
     }
 
     void take_block(std::string_view first) {

@@ -37,7 +37,9 @@ constexpr std::size_t STATION_CODE_LINE = 3, EVENT_LINE = 4, STATION_LINE = 6;
 // The integers and reals, counted from 1.
 constexpr std::size_t VERTICAL_ANGLE = 13, HORIZONTAL_AZIMUTH = 14, COMMENT_LINES = 16,
                       NUMBERS = 17;
-constexpr std::size_t RATE = 2, EPICENTRE_LONGITUDE = 4, LATITUDE = 11, LONGITUDE = 12;
+constexpr std::size_t RATE = 2, EPICENTRE_LATITUDE = 3, EPICENTRE_LONGITUDE = 4, DEPTH = 5,
+                      LATITUDE = 11, LONGITUDE = 12;
+constexpr std::size_t MAGNITUDES[] = {6, 7, 8}; // as line 5: "Moment Mag=", "Ms=", "Ml="
 constexpr std::int64_t UP = 0, DOWN = 180, FULL_CIRCLE = 360;
 
 // A station records within a few hundred kilometres of the epicentre: a positive longitude that
@@ -207,6 +209,16 @@ void set_position(record& r, const header& h) {
                " (value 4), and near it as west: taken as ", number_text(-east)})});
 }
 
+// The epicentre, its depth and the first magnitude stated; not the origin time, which the
+// integers state only to the minute.
+void set_earthquake(record& r, const header& h) {
+    r.quake.latitude = h.reals[EPICENTRE_LATITUDE - 1];
+    r.quake.longitude = h.reals[EPICENTRE_LONGITUDE - 1];
+    r.quake.depth_km = h.reals[DEPTH - 1];
+    for (const std::size_t m : MAGNITUDES)
+        if (!r.quake.magnitude) r.quake.magnitude = h.reals[m - 1];
+}
+
 void read_comments(line_reader& lines, const header& h) {
     const auto count = integer(h, COMMENT_LINES);
     if (!count || *count < 0)
@@ -289,6 +301,7 @@ record read_smc(std::string_view text, const read_options&) {
     r.station_name = std::string(station_name(h.text[STATION_LINE - 1]));
     r.event = text_of(h, EVENT_LINE);
     set_position(r, h);
+    set_earthquake(r, h);
     channel& ch = r.channels.emplace_back();
     set_orientation(ch, h);
 

@@ -153,6 +153,13 @@ TEST(GeoNetRecord, StationStartAndChannelsAsTheTextStatesThem) {
         ASSERT_TRUE(r->latitude && r->longitude);
         EXPECT_NEAR(*r->latitude, -(42 + 37 / 60.0 + 10 / 3600.0), 1e-12);
         EXPECT_NEAR(*r->longitude, 173 + 3 / 60.0 + 13 / 3600.0, 1e-12);
+        // "Epicentre  42 41 33S 173 01 19E  Bearing S18W  Dist    9km  Depth   15km Mw 7.82".
+        ASSERT_TRUE(r->quake.latitude && r->quake.longitude);
+        EXPECT_NEAR(*r->quake.latitude, -(42 + 41 / 60.0 + 33 / 3600.0), 1e-12);
+        EXPECT_NEAR(*r->quake.longitude, 173 + 1 / 60.0 + 19 / 3600.0, 1e-12);
+        EXPECT_EQ(r->quake.depth_km, 15.0);
+        EXPECT_EQ(r->quake.magnitude, 7.82);
+        EXPECT_FALSE(r->quake.origin_utc.has_value());
         ASSERT_EQ(r->channels.size(), 3U);
         const struct {
             const char* label;

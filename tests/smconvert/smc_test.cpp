@@ -116,6 +116,11 @@ TEST(SmcRecord, HeaderOfTheRealFiles) {
     EXPECT_EQ(r.event, "1989  10  18    0004 Loma Prieta, CA"); // line 4
     EXPECT_EQ(r.latitude, 37.728);                              // reals 11 and 12
     EXPECT_EQ(r.longitude, -122.385);
+    EXPECT_EQ(r.quake.latitude, 37.037); // reals 3 to 6; "Moment Mag=      7.1" on line 5
+    EXPECT_EQ(r.quake.longitude, -121.883);
+    EXPECT_EQ(r.quake.depth_km, 18.0);
+    EXPECT_EQ(r.quake.magnitude, 7.1);
+    EXPECT_FALSE(r.quake.origin_utc.has_value()); // stated to the minute only
     // The integers' 1989, day 291, 0 h 4 min are the earthquake's: no start.
     EXPECT_EQ(r.start_time, "");
     EXPECT_FALSE(r.start_utc.has_value());
