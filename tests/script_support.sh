@@ -108,7 +108,10 @@ function data(n, kind, c, p, line) {
     for (l = 9; l <= 23; l++) out(l == 16 ? sprintf(" %5d points of instrument- and baseline-corrected accel, veloc and displ data", points) : "Header text of the channel")
     out(sprintf("12345-T%03d-26001.01      Test Station    %s", c, chan))
     out("")
-    for (l = 26; l <= 32; l++) out("    1    2    3    4    5    6    7    8    9   10   11   12   13   14   15   16")
+    # Integer-header value 27, in the second line, is the orientation of the channel: its azimuth,
+    # or 500 for a vertical, as the published files state it.
+    code = orientation ~ /Deg$/ ? w[1] + 0 : orientation == "Up" ? 500 : 0
+    for (l = 26; l <= 32; l++) out(l == 27 ? sprintf("   17   18   19   20   21   22   23   24   25   26%5d   28   29   30   31   32", code) : "    1    2    3    4    5    6    7    8    9   10   11   12   13   14   15   16")
     for (l = 33; l <= 45; l++) out("  .0050000 60.000000-999.00000      .000      .000      .000      .000      .000")
     out(sprintf(" %5d points of accel data equally spaced at %5s sec, in cm/sec2. (8f10.6)", points, interval))
     data(points, "accel", c)

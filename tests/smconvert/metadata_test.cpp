@@ -396,8 +396,11 @@ TEST(Metadata, OfEveryCdmgAndCosmosFileIsWhatItsTextStates) {
         dir.write(c.name, test_data(c.file));
         ASSERT_EQ(run_smconvert(dir, {"-o", "REC.csv", c.name}).status, 0);
         const json m = metadata_of(dir, "REC.json");
-        for (const auto& [key, value] : expected.items())
-            if (key != "channels") EXPECT_EQ(m[key], value) << key;
+        for (const auto& [key, value] : expected.items()) {
+            if (key != "channels") {
+                EXPECT_EQ(m[key], value) << key;
+            }
+        }
         EXPECT_EQ(m.size(), expected.size() + 2); // and the files and outputs
         ASSERT_EQ(m["channels"].size(), expected["channels"].size());
         for (std::size_t i = 0; i < expected["channels"].size(); ++i) {
