@@ -34,6 +34,8 @@ constexpr double not_stated_real = -999.0;
 constexpr int milliseconds_decimals = 3;
 // Wider than any header layout, small enough for the layout's int.
 constexpr std::uint64_t max_layout_number = 999;
+// Far beyond any station's channels: a larger number on the channel line is no channel's.
+constexpr std::uint64_t max_channel_number = 9999;
 
 // Header values as the format's tables count them, from 1.
 constexpr std::size_t station_channel_number = 49; // integer: the text's "Sta Chan"
@@ -300,7 +302,6 @@ units_kind find_units(std::string_view quantity_words, std::string_view units_te
 struct data_announcement {
     std::size_t count = 0;
     units_kind kind;
-    std::string_view quantity_words;
     data_layout layout;
     bool whole_numbers = false; // a layout of integer fields, such as a volume 0's (10I8)
 };
@@ -339,8 +340,7 @@ data_announcement parse_data_announcement(std::string_view line, std::size_t at)
         throw refusal{at, "data format " + quoted(layout_text) +
                               " is not one this program reads, such as (1E15.6), (8F10.6) or "
                               "(10I8)"};
-    return {static_cast<std::size_t>(*count), kind, quantity_words, reals ? *reals : *integers,
-            !reals};
+    return {static_cast<std::size_t>(*count), kind, reals ? *reals : *integers, !reals};
 }
 
 bool stated(const decimal& number) {
@@ -635,10 +635,9 @@ channel channel_of(record& r, data_set& set) {
     channel c;
     c.label = set.name;
     const auto text = channel_line_of(set);
-    c.number = static_cast<int>(integer_value(set, station_channel_number)
-                                    .value_or(text && text->number && *text->number <= 999
-                                                  ? static_cast<std::int32_t>(*text->number)
-                                                  : 0));
+    const bool text_numbers_it = text && text->number && *text->number <= max_channel_number;
+    c.number = integer_value(set, station_channel_number)
+                   .value_or(text_numbers_it ? static_cast<std::int32_t>(*text->number) : 0);
     set_orientation(c, integer_value(set, orientation_code));
     if (text) check_orientation(r, set, *text);
     set_filter_band(c, set);

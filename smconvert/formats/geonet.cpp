@@ -15,9 +15,13 @@
 #include "../scan/time.h"
 #include "../scan/units.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace smconvert {
 
