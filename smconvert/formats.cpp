@@ -10,10 +10,8 @@ namespace smconvert {
 namespace {
 
 const format* const table[] = {
-    &cdmg_volume_2,
-    &cdmg_volume_1,
-    &peer_nga,
-    &cosmos_v01_20,
+    &cdmg_volume_2, &cdmg_volume_1, &peer_nga, &cosmos_v01_20, &afad,
+    &taiwan_cwa,    &unam,          &renadic,  &bhrc,          &usc,
 };
 
 // "CDMG volume 2, CDMG volume 1, PEER NGA or COSMOS v01.20".

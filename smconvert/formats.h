@@ -24,6 +24,12 @@ struct format {
 extern const format cdmg_volume_2, cdmg_volume_1;
 extern const format peer_nga;
 extern const format cosmos_v01_20;
+extern const format afad;
+extern const format taiwan_cwa;
+extern const format unam;
+extern const format renadic;
+extern const format bhrc;
+extern const format usc;
 
 std::span<const format* const> formats();
 
