@@ -27,7 +27,8 @@ constexpr std::uint64_t MAX_HEADER_RATE = 1'000'000;
 
 struct taiwan_header {
     std::vector<std::string_view> lines; // each without its '#'
-    std::size_t last_line = 0;           // counted from 1
+    std::vector<std::size_t> numbers;    // of each of them in the file, counted from 1
+    std::size_t last_line = 0;
 };
 
 taiwan_header header_of(line_reader& lines) {
@@ -36,7 +37,9 @@ taiwan_header header_of(line_reader& lines) {
     std::string_view line;
     while (ahead.next(line) && (line.starts_with('#') || trim_line(line).empty())) {
         lines = ahead;
-        if (line.starts_with('#')) h.lines.push_back(line.substr(1));
+        if (!line.starts_with('#')) continue;
+        h.lines.push_back(line.substr(1));
+        h.numbers.push_back(lines.number);
     }
     h.last_line = lines.number;
     return h;
@@ -45,7 +48,7 @@ taiwan_header header_of(line_reader& lines) {
 // The value of "Key: value" and, for a key that names a zone ("StartTime(GMT+08)"), the zone.
 struct keyed {
     std::string_view value, zone;
-    std::size_t line = 0; // among the header's lines, counted from 1; 0 where absent
+    std::size_t line = 0; // counted from 1; 0 where the key is absent
 };
 
 keyed value_of(const taiwan_header& h, std::string_view key) {
@@ -62,7 +65,7 @@ keyed value_of(const taiwan_header& h, std::string_view key) {
         }
         if (!rest.starts_with(':')) continue;
         k.value = trim_line(rest.substr(1));
-        k.line = i + 1;
+        k.line = h.numbers[i];
         return k;
     }
     return {};
