@@ -231,6 +231,11 @@ inline std::vector<double> values_of(const std::vector<std::string>& fields,
     return values;
 }
 
+// A value as the table writes it: its shortest fixed form, and a zero, "-0.000" too, as "0".
+inline std::string table_cell(double value) {
+    return value == 0 ? "0" : shortest_fixed(value);
+}
+
 // Row k's time as the table writes it: k times `units` ten to the minus `decimals` seconds.
 inline std::string time_cell(std::size_t k, std::uint64_t units, int decimals) {
     std::string digits = std::to_string(k * units);
@@ -254,7 +259,7 @@ inline void expect_table(const std::vector<std::vector<std::string>>& rows,
         ASSERT_EQ(cells.size(), columns.size() + 1) << "row " << k + 1;
         ASSERT_EQ(cells[0], time_cell(k, units, decimals)) << "row " << k + 1;
         for (std::size_t j = 0; j < columns.size(); ++j)
-            ASSERT_EQ(cells[j + 1], shortest_fixed(columns[j].at(k)))
+            ASSERT_EQ(cells[j + 1], table_cell(columns[j].at(k)))
                 << "row " << k + 1 << ", column " << header.at(j + 1);
     }
 }
