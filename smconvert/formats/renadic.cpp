@@ -81,8 +81,10 @@ void take_station_and_start(record& r, const block_header& h) {
     if (START_LINE < h.text.size()) {
         r.start_time = first_part(h.text[START_LINE]);
         r.start_utc = utc_of_clock(r.start_time);
-        const std::string_view origin = value_after(h.text[START_LINE], "(ORIGIN:");
-        r.quake.origin_utc = utc_of_clock(origin.substr(0, origin.find(')')));
+        std::string_view origin = value_after(h.text[START_LINE], "(ORIGIN:");
+        origin = trim(origin.substr(0, origin.find(')')));
+        r.event = origin;
+        r.quake.origin_utc = utc_of_clock(origin);
     }
 }
 

@@ -77,6 +77,9 @@ TEST(RenadicRecord, HeaderOfTheRealFile) {
     EXPECT_EQ(r.start_time, "11/13/2009 3:05:27 (GMT)");
     ASSERT_TRUE(r.start_utc);
     EXPECT_EQ(smconvert::iso8601(*r.start_utc), "2009-11-13T03:05:27Z");
+    EXPECT_EQ(r.event, "11/13/2009 3:05:27 GMT");
+    ASSERT_TRUE(r.quake.origin_utc);
+    EXPECT_EQ(smconvert::iso8601(*r.quake.origin_utc), "2009-11-13T03:05:27Z");
     const struct {
         const char* label;
         const char* orientation;
