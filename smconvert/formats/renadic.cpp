@@ -24,8 +24,10 @@ namespace smconvert {
 namespace {
 
 constexpr std::string_view BLOCK_START = "uncorrected accelerogram";
-// The lines in which the network names itself.
+// The lines in which the network names itself ("UNIVERSIDAD DE CHILE - RENADIC" on the eighth),
+// and the names.
 constexpr std::size_t LINES_NAMING_NETWORK = 20;
+constexpr std::string_view NETWORK_NAMES[] = {"renadic", "universidad de chile"};
 // The pairs' values are in G/10, written in g.
 constexpr data_layout PAIRS{10, 7, 3, 0, -1};
 // The first sample's time stands on the block's third line.
@@ -211,7 +213,8 @@ bool claims_renadic(std::string_view head) {
     const std::vector<std::string_view> lines = first_lines(head, LINES_NAMING_NETWORK);
     if (lines.empty() || !starts_with_ci(lines.front(), BLOCK_START)) return false;
     for (const std::string_view line : lines)
-        if (find_ci(line, "renadic") != std::string_view::npos) return true;
+        for (const std::string_view name : NETWORK_NAMES)
+            if (find_ci(line, name) != std::string_view::npos) return true;
     return false;
 }
 

@@ -33,8 +33,8 @@ constexpr std::size_t RULERS = 2;
 constexpr std::string_view RULER = "---------+";
 // Where a time of day lies more than half a day from the event's, it is of the day before or
 // after the event's date.
-constexpr long long HALF_DAY_S = 12 * 3600;
-constexpr long long DAY_S = 24 * 3600;
+constexpr long long HALF_DAY_S = 12LL * 3600;
+constexpr long long DAY_S = 24LL * 3600;
 
 struct unam_header {
     std::vector<std::string_view> lines; // before the data's title

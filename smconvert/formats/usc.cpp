@@ -26,6 +26,8 @@ constexpr std::string_view TITLE = "of uncorrected accelerogram data";
 constexpr std::size_t TEXT_COLUMNS = 72;
 // A blank column, then ten fields of seven: times in seconds, values in G/10, written in g.
 constexpr data_layout PAIRS{10, 7, 3, 1, -1};
+constexpr std::string_view WEST_TAKEN =
+    ", not W or E; it is taken as west, where the network's stations stand";
 
 std::string_view text_of(std::string_view line) {
     return trim_line(line.substr(0, TEXT_COLUMNS));
@@ -46,11 +48,10 @@ void take_position(std::string_view text, std::optional<double>& latitude,
     if (!lat || !lon) return;
     latitude = latitude_of(*lat);
     if (warned && (lon->letter == 'N' || lon->letter == 'S')) {
+        const std::string letter(1, lon->letter);
         warned->warnings.push_back(
             {line, join({"the station's longitude \"", trim(text.substr(text.find(',') + 1)),
-                         "\" is lettered ", std::string(1, lon->letter),
-                         ", not W or E; it is taken as west, where the network's stations "
-                         "stand"})});
+                         "\" is lettered ", letter, WEST_TAKEN})});
         lon->letter = 'W';
     }
     longitude = longitude_of(*lon);

@@ -11,6 +11,7 @@ namespace smconvert {
 namespace {
 
 constexpr double MAX_LATITUDE = 90, MAX_LONGITUDE = 180;
+constexpr std::uint64_t MAX_WHOLE_DEGREES = 180;
 constexpr std::uint64_t MINUTES_PER_DEGREE = 60, SECONDS_PER_MINUTE = 60;
 constexpr double SECONDS_PER_DEGREE = 3600;
 
@@ -44,7 +45,7 @@ std::optional<lettered_angle> leading_lettered_dms(text_scan& s) {
     text_scan scan = s;
     const auto degrees = scan.whole_number();
     const auto minutes = scan.whole_number();
-    if (!degrees || !minutes || *degrees > MAX_LONGITUDE || *minutes >= MINUTES_PER_DEGREE)
+    if (!degrees || !minutes || *degrees > MAX_WHOLE_DEGREES || *minutes >= MINUTES_PER_DEGREE)
         return std::nullopt;
     scan.skip_blanks();
     const std::string_view digits = scan.digits();
