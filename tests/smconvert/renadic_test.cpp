@@ -195,3 +195,24 @@ TEST(RenadicRun, LongitudinalAndTransverseKeepTheFilesOrder) {
               "time_s,chan1_longitudinal_accel_g,chan2_vertical_accel_g,"
               "chan3_transverse_accel_g");
 }
+
+// The network's name, or its university's, a few lines down tells a RENADIC file from a CDMG
+// volume 1, which starts as one does.
+TEST(RenadicRecord, KnownByTheNetworksNameAndNeverAsCdmg) {
+    const struct {
+        const char* line;
+        bool renadic;
+    } cases[] = {
+        {"UNIVERSIDAD DE CHILE - RENADIC", true},
+        {"RENADIC", true},
+        {"Universidad de Chile", true},
+        {"CALIFORNIA STRONG MOTION", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = with_line(small_renadic(), 8, c.line);
+        const std::string_view head = smconvert::head_of(text);
+        EXPECT_EQ(smconvert::renadic.claims(head), c.renadic);
+        EXPECT_EQ(smconvert::cdmg_volume_1.claims(head), !c.renadic);
+    }
+}
