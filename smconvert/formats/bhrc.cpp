@@ -53,9 +53,9 @@ void take_position(text_scan& s, std::optional<double>& latitude,
 
 // "Ahar   Station   38.474 N 47.059 E   Altitude 1360m   Azimuth L 352   T 82".
 void take_station(record& r, std::string_view line) {
-    const std::size_t at = line.find("Station");
+    const std::size_t at = find_ci(line, "station ");
     r.station_name = first_part(line.substr(0, at));
-    text_scan s{line.substr(at + 7)};
+    text_scan s{line.substr(at + 8)};
     take_position(s, r.latitude, r.longitude);
     if (s.words("altitude")) {
         std::string_view metres = s.token();

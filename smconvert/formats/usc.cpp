@@ -60,7 +60,10 @@ void take_position(std::string_view text, std::optional<double>& latitude,
 // "STATION USC# 0016   34 05 22N, 118 26 05N", the station's address on the next line.
 void take_station(record& r, const block_header& h) {
     const std::size_t i = text_line_with(h, "station usc#", "STATION USC# 0016   34 05 22N, ...");
-    text_scan s{text_of(h.text[i]).substr(find_ci(h.text[i], "usc#") + 4)};
+    const std::string_view line = text_of(h.text[i]);
+    const std::size_t at = find_ci(line, "usc#");
+    if (at == std::string_view::npos) return; // past the text's columns
+    text_scan s{line.substr(at + 4)};
     r.station_number = s.token();
     take_position(s.rest, r.latitude, r.longitude, &r, h.first_line + i);
     if (i + 1 < h.text.size()) r.station_name = text_of(h.text[i + 1]);

@@ -149,3 +149,12 @@ TEST(UscRun, ATableOfPairsColumnByColumnAgainstTheFilesTimesAndValues) {
     EXPECT_NE(metadata.find("\"interval_s\": null"), std::string::npos);
     EXPECT_NE(metadata.find("\"start_time\": null"), std::string::npos);
 }
+
+// The columns after the text count its characters: a station's line there is no station's.
+TEST(UscRecord, NoStationPastTheTextsColumns) {
+    const record r =
+        read_usc(with_line(small_usc(), 5, std::string(72, ' ') + "STATION USC# 0016  34 05 22N"));
+    EXPECT_EQ(r.station_number, "");
+    EXPECT_FALSE(r.latitude);
+    EXPECT_EQ(r.channels.at(0).data.at(0).values.size(), 10U);
+}
