@@ -94,9 +94,9 @@ void take_channel(channel& ch, const block_header& h, std::string_view station_l
     text_scan s{h.text[i]};
     s.words("comp");
     const std::string_view component = s.token();
-    text_scan number{component.substr(1)};
+    text_scan number{component.empty() ? component : component.substr(1)};
     const auto n = number.whole_number();
-    if (component.empty() || !n || !number.rest.empty())
+    if (!n || !number.rest.empty())
         refuse(h.first_line + i, {"no component as \"COMP L1\", its letter and number; ", DAMAGED});
     ch.number = static_cast<int>(*n);
     ch.label = std::string(component);

@@ -141,6 +141,9 @@ TEST(BhrcRecord, Refusals) {
             {"no component", with_line(small, 7, "COMP"), 1,
              "the channel's header, from this line, has no line \"COMP L1\"; the file is "
              "damaged: fetch it again from its archive"},
+            {"a component without its words", with_line(small, 7, "COMP   "), 7,
+             "no component as \"COMP L1\", its letter and number; the file is damaged: fetch it "
+             "again from its archive"},
             {"a component without its number", with_line(small, 7, "COMP L"), 7,
              "no component as \"COMP L1\", its letter and number; the file is damaged: fetch it "
              "again from its archive"},
