@@ -29,7 +29,7 @@ void convert(std::vector<smconvert::source_file> files, const smconvert::plan_op
         const smconvert::plan t = smconvert::plan_columns(merged, options);
         check_table(t, smconvert::csv_text(t, true).view());
         smconvert::short_column_warnings(t);
-        smconvert::metadata_json(files, merged, t);
+        smconvert::metadata_json(files, merged, t, {});
     } catch (const smconvert::file_refusal&) {
     }
 }

@@ -8,6 +8,7 @@
 #include "outputs/metadata.h"
 #include "plan.h"
 #include "scan/time.h"
+#include "sha256.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ using namespace smconvert;
 
 constexpr int STATUS_REFUSED = 1;
 constexpr int STATUS_USAGE = 2;
+constexpr int STATUS_ERROR_STREAM_FAILED = 3; // written, but the warnings reached only the metadata
 
 const char usage_line[] = "Usage: smconvert [OPTIONS] FILE [FILE...]\n";
 
@@ -47,11 +49,13 @@ const char help[] =
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
-    "The metadata is TABLE less its .csv suffix, plus .json. The table and the metadata are\n"
-    "written whole under temporary names and then put in place, so a refusal, a failure or an\n"
-    "interrupt leaves existing ones as they were.\n"
+    "The metadata is TABLE less its .csv suffix, plus .json; it names the table's size and\n"
+    "SHA-256 and holds the warnings. The outputs are written whole under temporary names and\n"
+    "then put in place together, so a refusal, a failure or an interrupt leaves existing ones\n"
+    "as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
-    "error stream, nothing written), 2 wrong usage.\n"
+    "error stream, nothing written), 2 wrong usage, 3 written, but the error stream failed:\n"
+    "the warnings are in the metadata.\n"
     "Manual: man smconvert (man -l man/smconvert.1 in the source tree).\n";
 
 struct options {
@@ -149,8 +153,7 @@ options parse(int argc, char** argv) {
 }
 
 void print_line(std::initializer_list<std::string_view> parts) {
-    const std::string line = join(parts);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    write_error_stream(join(parts));
 }
 
 std::string line_text(std::size_t line) {
@@ -180,8 +183,8 @@ std::string failure_text(const io_failure& f) {
 // Each FILE's format, by the same predicates that choose its reader.
 std::string identity_of(const std::string& name, bool& known) {
     try {
-        const byte_buffer head = read_file_head(name, HEAD_BYTES);
-        const format* f = format_of(head.view());
+        const input_file in(name, HEAD_BYTES);
+        const format* f = format_of(in.head());
         known = f != nullptr;
         return f ? std::string(f->name) : "unknown";
     } catch (const io_failure& f) {
@@ -202,9 +205,9 @@ std::string record_key(const record& r) {
 std::string record_key_of(const std::string& name, bool& known) {
     known = false;
     try {
-        const byte_buffer text = read_whole_file(name);
-        if (!format_of(head_of(text.view()))) return "unknown";
-        const record r = read_record(text.view(), {false, false});
+        input_file in(name, HEAD_BYTES);
+        if (!format_of(in.head())) return "unknown";
+        const record r = read_record(in.whole(), {false, false});
         known = true;
         return join({std::to_string(r.channels.size()), "\t", record_key(r)});
     } catch (const io_failure& f) {
@@ -229,15 +232,16 @@ int answer_query(const options& o) {
     return all_known ? 0 : STATUS_REFUSED;
 }
 
-// Each file read whole and then by the reader of its format; only the data the table takes is
-// read.
+// Each file's head first, so that a file no format claims is refused before the rest is read;
+// then the file by the reader of its format, which decodes only the data the table takes.
 std::vector<source_file> read_files(const options& o) {
     const read_options wanted{o.layout.velocity, o.layout.displacement};
     std::vector<source_file> files;
     for (const std::string& name : o.files) {
-        const byte_buffer text = read_whole_file(name);
+        input_file in(name, HEAD_BYTES);
         try {
-            files.push_back({name, read_record(text.view(), wanted)});
+            check_claimed(in.head());
+            files.push_back({name, read_record(in.whole(), wanted)});
         } catch (const refusal& r) {
             throw file_refusal{name, r};
         }
@@ -245,31 +249,45 @@ std::vector<source_file> read_files(const options& o) {
     return files;
 }
 
+// The warnings as the error stream has them, a line each without its line end.
+std::vector<std::string> warning_lines(const std::vector<source_file>& files, const plan& p) {
+    std::vector<std::string> lines;
+    for (const source_file& f : files)
+        for (const reader_warning& w : f.r.warnings)
+            lines.push_back(
+                join({"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message}));
+    for (const warning& w : short_column_warnings(p))
+        lines.push_back(join({"smconvert: ", w.file, ": ", w.text}));
+    return lines;
+}
+
 int convert(const options& o) {
     std::vector<source_file> files = read_files(o);
     const record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
+    run_facts facts;
+    facts.warnings = warning_lines(files, p);
     std::string report;
-    for (const source_file& f : files)
-        for (const reader_warning& w : f.r.warnings)
-            report += join(
-                {"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message, "\n"});
-    for (const warning& w : short_column_warnings(p))
-        report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
-    const std::string metadata = metadata_json(files, merged, p);
+    for (const std::string& line : facts.warnings)
+        report += join({line, "\n"});
+    // The metadata after the table, whose bytes it names.
     const byte_buffer table = csv_text(p, o.header);
+    facts.table_bytes = table.view().size();
+    facts.table_sha256 = sha256_hex(table.view());
+    const std::string metadata = metadata_json(files, merged, p, facts);
     std::vector<output> outputs;
     outputs.push_back({metadata_name(o.table), metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
     outputs.push_back({o.table, table.view()});
-    std::fputs(report.c_str(), stderr);
+    const bool warned = write_error_stream(report);
     write_outputs(outputs);
-    return 0;
+    return warned ? 0 : STATUS_ERROR_STREAM_FAILED;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    prepare_error_stream();
     options o;
     try {
         o = parse(argc, argv);

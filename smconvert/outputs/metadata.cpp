@@ -103,9 +103,28 @@ void channel_entry(json_writer& json, const column& c) {
     json.end_object();
 }
 
+void table_digest(json_writer& json, const run_facts& run) {
+    json.key("table");
+    json.begin_object();
+    json.key("bytes");
+    json.number(run.table_bytes);
+    json.key("sha256");
+    json.string(run.table_sha256);
+    json.end_object();
+}
+
+void warning_lines(json_writer& json, const run_facts& run) {
+    json.key("warnings");
+    json.begin_array();
+    for (const std::string& line : run.warnings)
+        json.string(line);
+    json.end_array();
+}
+
 } // namespace
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t) {
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
+                          const run_facts& run) {
     json_writer json;
     json.begin_object();
     file_list(json, files);
@@ -126,6 +145,8 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     for (const column& c : t.columns)
         channel_entry(json, c);
     json.end_array();
+    table_digest(json, run);
+    warning_lines(json, run);
     json.end_object();
     return json.text();
 }
