@@ -355,7 +355,7 @@ void remove_stale_temporaries(const unit& u) {
 
 // Where the file system makes no second link to a file (EPERM), the old output is moved aside
 // instead.
-void keep_old_output(const unit& u, placing& p, const std::string& name) {
+void keep_old_output(const unit& u, placing& p, const output& out) {
     const int fd = u.folders[p.folder].fd;
     int kept = ::linkat(fd, p.base.c_str(), fd, p.kept.c_str(), 0);
     if (kept != 0 && errno == EEXIST) {
@@ -367,7 +367,7 @@ void keep_old_output(const unit& u, placing& p, const std::string& name) {
     if (kept == 0)
         p.existed = true;
     else if (errno != ENOENT)
-        fail(name, "cannot put it in place", errno);
+        fail(out.name, out.remove ? "cannot remove it" : "cannot put it in place", errno);
 }
 
 void place(const unit& u, placing& p, const output& out, temporary& t) {
@@ -421,7 +421,7 @@ void remove_kept(const unit& u, const std::vector<output>& outputs) {
 
 void put_in_place(unit& u, const std::vector<output>& outputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
-        keep_old_output(u, u.places[i], outputs[i].name);
+        keep_old_output(u, u.places[i], outputs[i]);
     for (std::size_t i = 0; i < outputs.size(); ++i)
         place(u, u.places[i], outputs[i], temporaries[i]);
     if (u.replacing) sync_folders(u, outputs);

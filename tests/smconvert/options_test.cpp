@@ -48,6 +48,19 @@ TEST(Table, FileWithoutSuffixGetsCsvAdded) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"record", "record.csv", "record.json"}));
 }
 
+// A dot in a folder's name is no suffix of the file's.
+TEST(Table, FileWithoutSuffixInAFolderWithADotGetsCsvAdded) {
+    folder dir;
+    std::filesystem::create_directory(dir.path() / "in.d");
+    dir.write("record", v2_file({north()}));
+    dir.write("in.d/record", v2_file({north()}));
+    EXPECT_EQ(run_smconvert(dir, {"./record"}).status, 0);
+    EXPECT_EQ(run_smconvert(dir, {"in.d/record"}).status, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.d", "record", "record.csv", "record.json"}));
+    EXPECT_TRUE(dir.exists("in.d/record.csv"));
+    EXPECT_TRUE(dir.exists("in.d/record.json"));
+}
+
 TEST(Table, GoesWhereOptionOSays) {
     folder dir;
     std::filesystem::create_directory(dir.path() / "out");
