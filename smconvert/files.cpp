@@ -95,7 +95,8 @@ void remove_temporaries() {
 
 extern "C" void end_on_signal(int sig) {
     for (std::sig_atomic_t i = 0; i < temporary_count; ++i)
-        if (temporaries[i].exists) ::unlinkat(temporaries[i].folder, temporaries[i].name.c_str(), 0);
+        if (temporaries[i].exists)
+            ::unlinkat(temporaries[i].folder, temporaries[i].name.c_str(), 0);
     ::_exit(SIGNAL_STATUS_BASE + sig);
 }
 
@@ -166,8 +167,8 @@ std::string base_of(const std::string& name) {
 // The name of another file in the folder of `name`, as the user spells that folder.
 std::string beside(const std::string& name, std::string_view base) {
     const std::size_t slash = name.rfind('/');
-    return join({slash == std::string::npos ? "" : std::string_view(name).substr(0, slash + 1),
-                 base});
+    return join(
+        {slash == std::string::npos ? "" : std::string_view(name).substr(0, slash + 1), base});
 }
 
 // ".NAME.PID.tmp": named after its output and its process, so that a later run tells whose it

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
@@ -48,9 +49,9 @@ TEST(Devices, AreRefusedAfterTheirFirst64KiB) {
         SCOPED_TRACE(device);
         folder dir;
         const folder traces;
-        const outcome run = run_smconvert(
-            dir, {"-o", "out.csv", device},
-            {{"strace", "-qq", "-o", traces / "trace", "-e", "trace=openat,read"}});
+        const outcome run =
+            run_smconvert(dir, {"-o", "out.csv", device},
+                          {{"strace", "-qq", "-o", traces / "trace", "-e", "trace=openat,read"}});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "smconvert: " + device + unclaimed);
         EXPECT_EQ(bytes_read_of(traces.read("trace"), device), HEAD);
@@ -77,7 +78,8 @@ fed_run feed(const std::string& head) {
         const std::string zeros(CHUNK, '\0');
         std::string_view rest = head;
         while (written < MOST) {
-            const std::string_view chunk = rest.empty() ? std::string_view(zeros) : rest.substr(0, CHUNK);
+            const std::string_view chunk =
+                rest.empty() ? std::string_view(zeros) : rest.substr(0, CHUNK);
             const ssize_t n = ::write(fd, chunk.data(), chunk.size());
             if (n <= 0) break;
             written += static_cast<std::size_t>(n);
@@ -143,6 +145,33 @@ TEST(RegularFiles, TakeALineOfExactly64KiB) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// A regular file cut short by another program while the run reads it: the mapped bytes past
+// the new end are gone, and the run says so instead of dying of the bus error.
+TEST(RegularFiles, CutShortWhileReadAreRefused) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    folder dir;
+    dir.write("REC.V2", test_data("CE89146.V2"));
+    const folder traces;
+    const std::string trace = traces / "trace";
+    outcome run;
+    // The run pauses after its read of the head, the file's size taken.
+    std::thread paused([&] {
+        run = run_smconvert(dir, {"REC.V2"},
+                            {{"strace", "-qq", "-o", trace, "-e", "trace=read", "-e",
+                              "inject=read:delay_exit=1000000:when=1"}});
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (read_file(trace).find("(DELAYED)") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::filesystem::resize_file(dir.path() / "REC.V2", 100000);
+    paused.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "smconvert: REC.V2: the file was cut short while it was read; convert it "
+                       "once nothing writes it\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"REC.V2"});
 }
 
 } // namespace

@@ -77,8 +77,7 @@ TEST_P(FailingErrorStream, EndsTheRunWithStatus3AndEveryOutputWritten) {
     folder dir;
     dir.write("REC.V2", two_short_channels());
     dir.write("REC.csv", "old table\n");
-    const outcome run =
-        run_smconvert(dir, {"--report", "REC.txt", "REC.V2"}, {{}, GetParam().err});
+    const outcome run = run_smconvert(dir, {"--report", "REC.txt", "REC.V2"}, {{}, GetParam().err});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json", "REC.txt"}));
     EXPECT_EQ(dir.read("REC.csv"), table);
@@ -125,7 +124,8 @@ TEST(FailingErrorStream, OneFailingWriteOfAWarningIsStatus3) {
     folder dir;
     dir.write("REC.V2", two_short_channels());
     const outcome run = run_smconvert(
-        dir, {"REC.V2"}, {{"strace", "-qq", "-o", "/dev/null", "-e", "inject=write:error=EIO:when=1"}});
+        dir, {"REC.V2"},
+        {{"strace", "-qq", "-o", "/dev/null", "-e", "inject=write:error=EIO:when=1"}});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(dir.read("REC.csv"), table);

@@ -113,15 +113,16 @@ TEST_P(FaultInjection, EveryFileCallFailingOnceLeavesTheOutputsAllOldOrAllNew) {
                 // The one failure that leaves all new and a file beside them: an old copy that
                 // would not go, which the run names and the next one removes.
                 if (run.err.find("cannot remove the old copy") != std::string::npos)
-                    std::erase_if(left, [](const auto& file) { return file.first.ends_with(".old"); });
+                    std::erase_if(left,
+                                  [](const auto& file) { return file.first.ends_with(".old"); });
                 else
                     EXPECT_EQ(run.err, of_error_stream ? "" : clean_run.err);
                 EXPECT_EQ(left, after) << "not all new";
             } else {
                 // One line that says why, after the warnings where they were written.
                 EXPECT_EQ(run.status, 1) << run.err;
-                const std::string why = run.err.substr(
-                    run.err.rfind(clean_run.err, 0) == 0 ? clean_run.err.size() : 0);
+                const std::string why =
+                    run.err.substr(run.err.rfind(clean_run.err, 0) == 0 ? clean_run.err.size() : 0);
                 EXPECT_TRUE(why.starts_with("smconvert: ") && why.ends_with("\n") &&
                             why.find('\n') + 1 == why.size())
                     << run.err;
@@ -133,26 +134,24 @@ TEST_P(FaultInjection, EveryFileCallFailingOnceLeavesTheOutputsAllOldOrAllNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultInjection,
-    testing::Values(scenario{"OverAnOldTableAndMetadata",
-                             {v2_channel{}},
-                             {"REC.V2"},
-                             {"REC.csv", "REC.json"},
-                             {}},
-                    scenario{"WithAReportOverOldOnes",
-                             with_a_warning(),
-                             {"--report", "REC.txt", "REC.V2"},
-                             {"REC.csv", "REC.json", "REC.txt"},
-                             {}},
-                    scenario{"WithAnOldReportToRemove",
-                             {v2_channel{}},
-                             {"--report", "REC.txt", "REC.V2"},
-                             {"REC.csv", "REC.json", "REC.txt"},
-                             {}},
-                    scenario{"IntoTwoFolders",
-                             with_a_warning(),
-                             {"-o", "out/T.csv", "--report", "REC.txt", "REC.V2"},
-                             {"out/T.csv", "REC.txt"},
-                             {"out"}}),
+    testing::Values(
+        scenario{
+            "OverAnOldTableAndMetadata", {v2_channel{}}, {"REC.V2"}, {"REC.csv", "REC.json"}, {}},
+        scenario{"WithAReportOverOldOnes",
+                 with_a_warning(),
+                 {"--report", "REC.txt", "REC.V2"},
+                 {"REC.csv", "REC.json", "REC.txt"},
+                 {}},
+        scenario{"WithAnOldReportToRemove",
+                 {v2_channel{}},
+                 {"--report", "REC.txt", "REC.V2"},
+                 {"REC.csv", "REC.json", "REC.txt"},
+                 {}},
+        scenario{"IntoTwoFolders",
+                 with_a_warning(),
+                 {"-o", "out/T.csv", "--report", "REC.txt", "REC.V2"},
+                 {"out/T.csv", "REC.txt"},
+                 {"out"}}),
     [](const testing::TestParamInfo<scenario>& info) { return info.param.what; });
 
 } // namespace

@@ -56,7 +56,8 @@ TEST(Table, FileWithoutSuffixInAFolderWithADotGetsCsvAdded) {
     dir.write("in.d/record", v2_file({north()}));
     EXPECT_EQ(run_smconvert(dir, {"./record"}).status, 0);
     EXPECT_EQ(run_smconvert(dir, {"in.d/record"}).status, 0);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.d", "record", "record.csv", "record.json"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"in.d", "record", "record.csv", "record.json"}));
     EXPECT_TRUE(dir.exists("in.d/record.csv"));
     EXPECT_TRUE(dir.exists("in.d/record.json"));
 }

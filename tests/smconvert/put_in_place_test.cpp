@@ -11,8 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -195,8 +195,8 @@ TEST(LongNames, OfTheReportLeaveTheOldOutputs) {
         dir.write("REC.json", "old metadata\n");
         const outcome run = run_smconvert(dir, {"--report", report, "REC.V2"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.ends_with("smconvert: " + report + ": " + c.doing +
-                                      ": File name too long\n"))
+        EXPECT_TRUE(
+            run.err.ends_with("smconvert: " + report + ": " + c.doing + ": File name too long\n"))
             << run.err;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
         EXPECT_EQ(dir.read("REC.csv"), "old table\n");
@@ -308,11 +308,10 @@ TEST_F(OldOutputs, StaleTemporariesOfDeadRunsGoAndNothingElse) {
                                             ".REC.json." + dead + ".old"};
     for (const std::string& name : stale)
         dir.write(name, "left by a killed run\n");
-    const std::vector<std::string> kept = {
-        ".REC.csv." + live + ".tmp",    // a live run's
-        ".OTHER.csv." + dead + ".tmp",  // another output's
-        ".REC.csv." + dead + "x.tmp",   // no process number
-        ".REC.json.0" + dead + ".tmp"}; // not as a run names it
+    const std::vector<std::string> kept = {".REC.csv." + live + ".tmp",    // a live run's
+                                           ".OTHER.csv." + dead + ".tmp",  // another output's
+                                           ".REC.csv." + dead + "x.tmp",   // no process number
+                                           ".REC.json.0" + dead + ".tmp"}; // not as a run names it
     for (const std::string& name : kept)
         dir.write(name, "not this run's to remove\n");
     const std::string link = ".REC.json." + dead + ".tmp";
@@ -345,8 +344,11 @@ TEST_F(OldOutputs, AnOutputThatIsNoRegularFileIsNeverReplaced) {
     } cases[] = {
         {"REC.csv", [](const folder& d) { ::mkfifo((d / "REC.csv").c_str(), 0666); }},
         {"REC.json",
-         [](const folder& d) { std::filesystem::create_symlink("/dev/null", d.path() / "REC.json"); }},
-        {"REC.csv", [](const folder& d) { std::filesystem::create_directory(d.path() / "REC.csv"); }},
+         [](const folder& d) {
+             std::filesystem::create_symlink("/dev/null", d.path() / "REC.json");
+         }},
+        {"REC.csv",
+         [](const folder& d) { std::filesystem::create_directory(d.path() / "REC.csv"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,10 +369,10 @@ TEST_F(OldOutputs, AnOutputThatIsNoRegularFileIsNeverReplaced) {
 // Signals ignored when the run starts (nohup, a background job) stay ignored: the run goes on.
 TEST_F(OldOutputs, SignalsIgnoredAtTheStartAreNotCaught) {
     if (!traceable()) GTEST_SKIP() << "strace cannot trace here";
-    const int table_write = occurrence_in(trace_of(dir, {"REC.V2"}, "write"), "write",
-                                          [](const std::string& line) {
-                                              return line.find("\"time_s,") != std::string::npos;
-                                          });
+    const int table_write =
+        occurrence_in(trace_of(dir, {"REC.V2"}, "write"), "write", [](const std::string& line) {
+            return line.find("\"time_s,") != std::string::npos;
+        });
     ASSERT_GT(table_write, 0);
     for (const std::string signal : {"INT", "TERM", "HUP"}) {
         SCOPED_TRACE(signal);

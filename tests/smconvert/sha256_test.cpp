@@ -32,7 +32,8 @@ TEST_P(Sha256, IsTheStandardsDigest) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, Sha256,
     testing::Values(
-        digest_case{"Empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        digest_case{"Empty", "",
+                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         digest_case{"OneBlock", "abc",
                     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         // 56 bytes: the length no longer fits the first block.
