@@ -333,10 +333,19 @@ bool is_stale(const char* name, int folder, std::string_view base) {
     return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
+// A temporary that a run killed outright left: its folder and name.
+struct stale_temporary {
+    int folder;
+    std::string name;
+    std::string_view base; // of its output
+};
+
 // What runs killed outright left of these outputs: the temporaries of processes that no longer
-// exist, each a regular file (a link is never followed, another output's never touched). A
+// exist, each a regular file (a link is never followed, another output's never touched). Found
+// before the folders are locked, so that a large folder's listing does not hold the lock; a
 // folder that cannot be listed keeps them.
-void remove_stale_temporaries(const unit& u) {
+std::vector<stale_temporary> find_stale_temporaries(const unit& u) {
+    std::vector<stale_temporary> found;
     for (std::size_t f = 0; f < u.folders.size(); ++f) {
         const int fd = ::dup(u.folders[f].fd);
         DIR* const listing = fd < 0 ? nullptr : ::fdopendir(fd);
@@ -347,9 +356,16 @@ void remove_stale_temporaries(const unit& u) {
         while (const dirent* entry = ::readdir(listing))
             for (const placing& p : u.places)
                 if (p.folder == f && is_stale(entry->d_name, u.folders[f].fd, p.base))
-                    ::unlinkat(u.folders[f].fd, entry->d_name, 0);
+                    found.push_back({u.folders[f].fd, entry->d_name, p.base});
         ::closedir(listing);
     }
+    return found;
+}
+
+// Removed under the lock, each found stale once more: no run of these names can be making them.
+void remove_stale_temporaries(const std::vector<stale_temporary>& found) {
+    for (const stale_temporary& t : found)
+        if (is_stale(t.name.c_str(), t.folder, t.base)) ::unlinkat(t.folder, t.name.c_str(), 0);
 }
 
 // ---- The outputs put in place ----------------------------------------------------------------
@@ -413,10 +429,12 @@ void remove_kept(const unit& u, const std::vector<output>& outputs) {
     for (std::size_t i = 0; i < u.places.size(); ++i) {
         const placing& p = u.places[i];
         if (!p.existed || ::unlinkat(u.folders[p.folder].fd, p.kept.c_str(), 0) == 0) continue;
-        write_error_stream(join({"smconvert: ", beside(outputs[i].name, p.kept),
-                                 ": cannot remove the old copy: ", std::strerror(errno),
-                                 "; the outputs are in place, and the next run on them removes "
-                                 "it\n"}));
+        const int error = errno;
+        constexpr std::string_view what_then =
+            "; the outputs are in place, and the next run on them removes it\n";
+        write_error_stream(
+            join({"smconvert: ", beside(outputs[i].name, p.kept),
+                  ": cannot remove the old copy: ", std::strerror(error), what_then}));
     }
 }
 
@@ -507,12 +525,13 @@ void write_outputs(const std::vector<output>& outputs) {
         open_places(u, outputs);
         for (std::size_t i = 0; i < outputs.size(); ++i)
             if (!outputs[i].remove) write_temporary(outputs[i], temporaries[i], u.replacing);
+        const std::vector<stale_temporary> stale = find_stale_temporaries(u);
         // The locks wait for another run on these folders with the signals free, so that an
         // interrupt still ends the wait.
         lock_folders(u, outputs);
         const signals_held held;
         try {
-            remove_stale_temporaries(u);
+            remove_stale_temporaries(stale);
             put_in_place(u, outputs);
         } catch (...) {
             put_back(u); // before a signal that waits can end the run

@@ -11,7 +11,7 @@ namespace smconvert {
 // Longer than any line of a record, and than a predicate's head, so that a predicate never meets
 // a line this long: a reader refuses such a line once it has looked this far into it, without
 // looking on for its end (a device's endless bytes, a damaged file's).
-inline constexpr std::size_t MAX_LINE_BYTES = 64 * 1024;
+inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{64} * 1024;
 
 [[noreturn]] void refuse_long_line(std::size_t number);
 
