@@ -211,6 +211,12 @@ void open_places(unit& u, const std::vector<output>& outputs) {
         placing& p = u.places.emplace_back();
         p.folder = folder_index(u, out.name);
         p.base = base_of(out.name);
+        for (std::size_t i = 0; i + 1 < u.places.size(); ++i)
+            if (u.places[i].folder == p.folder && u.places[i].base == p.base)
+                fail(out.name,
+                     join({"is the same file as ", outputs[i].name,
+                           "; give each output a name of its own"}),
+                     0);
         p.kept = temporary_name(p.base, KEPT_SUFFIX);
         if (check_replaceable(u, p, out.name)) u.replacing = true;
     }
@@ -402,14 +408,14 @@ void place(const unit& u, placing& p, const output& out, temporary& t) {
 }
 
 // After a failure: each output as it was. The kept copy goes back over the new output (two
-// links of one file rename to nothing, so the kept one is removed after); a new output that
-// had no old one goes.
+// links of one file rename to nothing, so the kept one is removed after; a kept copy that would
+// not go back stays, the old output's last copy); a new output that had no old one goes.
 void put_back(unit& u) {
     for (placing& p : u.places) {
         const int fd = u.folders[p.folder].fd;
         if (p.existed) {
-            ::renameat(fd, p.kept.c_str(), fd, p.base.c_str());
-            ::unlinkat(fd, p.kept.c_str(), 0);
+            if (::renameat(fd, p.kept.c_str(), fd, p.base.c_str()) == 0)
+                ::unlinkat(fd, p.kept.c_str(), 0);
         } else if (p.placed) {
             ::unlinkat(fd, p.base.c_str(), 0);
         }

@@ -366,6 +366,15 @@ TEST_F(OldOutputs, AnOutputThatIsNoRegularFileIsNeverReplaced) {
     }
 }
 
+// The report and the table spelled apart, but one file: refused before anything is written.
+TEST_F(OldOutputs, TwoOutputsOfOneFileAreRefused) {
+    const outcome run = run_smconvert(dir, {"--report", "./REC.csv", "REC.V2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "smconvert: REC.csv: is the same file as ./REC.csv; give each output a "
+                       "name of its own\n");
+    expect_old_outputs();
+}
+
 // Signals ignored when the run starts (nohup, a background job) stay ignored: the run goes on.
 TEST_F(OldOutputs, SignalsIgnoredAtTheStartAreNotCaught) {
     if (!traceable()) GTEST_SKIP() << "strace cannot trace here";
