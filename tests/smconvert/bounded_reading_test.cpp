@@ -155,12 +155,20 @@ TEST(RegularFiles, CutShortWhileReadAreRefused) {
     dir.write("REC.V2", test_data("CE89146.V2"));
     const folder traces;
     const std::string trace = traces / "trace";
-    outcome run;
     // The run pauses after its read of the head, the file's size taken.
+    std::string descriptor;
+    const int head_read = occurrence_in(
+        trace_of(dir, {"REC.V2"}, "openat,read"), "read", [&](const std::string& line) {
+            if (line.rfind("openat(AT_FDCWD, \"REC.V2\"", 0) == 0)
+                descriptor = line.substr(line.rfind(' ') + 1);
+            return !descriptor.empty() && line.rfind("read(" + descriptor + ",", 0) == 0;
+        });
+    ASSERT_GT(head_read, 0);
+    outcome run;
     std::thread paused([&] {
         run = run_smconvert(dir, {"REC.V2"},
                             {{"strace", "-qq", "-o", trace, "-e", "trace=read", "-e",
-                              "inject=read:delay_exit=1000000:when=1"}});
+                              "inject=read:delay_exit=1000000:when=" + std::to_string(head_read)}});
     });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (read_file(trace).find("(DELAYED)") == std::string::npos &&
