@@ -123,7 +123,7 @@ BENCHMARK(CsvText)->Unit(benchmark::kMillisecond);
 void Metadata(benchmark::State& state) {
     const planned p;
     for (auto _ : state)
-        benchmark::DoNotOptimize(smconvert::metadata_json(p.files, p.merged, p.t, {}));
+        benchmark::DoNotOptimize(smconvert::metadata_json(p.files, p.merged, p.t));
 }
 BENCHMARK(Metadata)->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -81,7 +80,7 @@ struct temporary {
     std::string name; // in the folder
     volatile std::sig_atomic_t exists = 0;
 };
-std::unique_ptr<temporary[]> slots;
+// Never freed: a signal may come while the process exits, after its static objects are gone.
 temporary* volatile temporaries = nullptr;
 volatile std::sig_atomic_t temporary_count = 0;
 
@@ -206,6 +205,20 @@ bool check_replaceable(const unit& u, const placing& p, const std::string& name)
     return true;
 }
 
+// One slot an output, all made, with their folders and names, before the handler can look at
+// them.
+void make_temporary_slots(const unit& u) {
+    temporary_count = 0;
+    delete[] temporaries;
+    temporary* const slots = new temporary[u.places.size()];
+    for (std::size_t i = 0; i < u.places.size(); ++i) {
+        slots[i].folder = u.folders[u.places[i].folder].fd;
+        slots[i].name = temporary_name(u.places[i].base, TEMPORARY_SUFFIX);
+    }
+    temporaries = slots;
+    temporary_count = static_cast<std::sig_atomic_t>(u.places.size());
+}
+
 void open_places(unit& u, const std::vector<output>& outputs) {
     for (const output& out : outputs) {
         placing& p = u.places.emplace_back();
@@ -220,15 +233,7 @@ void open_places(unit& u, const std::vector<output>& outputs) {
         p.kept = temporary_name(p.base, KEPT_SUFFIX);
         if (check_replaceable(u, p, out.name)) u.replacing = true;
     }
-    // One slot an output, all made before the handler can look at them.
-    temporary_count = 0;
-    slots = std::make_unique<temporary[]>(outputs.size());
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        slots[i].folder = u.folders[u.places[i].folder].fd;
-        slots[i].name = temporary_name(u.places[i].base, TEMPORARY_SUFFIX);
-    }
-    temporaries = slots.get();
-    temporary_count = static_cast<std::sig_atomic_t>(outputs.size());
+    make_temporary_slots(u);
 }
 
 // The output that a failure in its folder names.

@@ -6,13 +6,18 @@
 #include "join.h"
 #include "outputs/csv.h"
 #include "outputs/metadata.h"
+#include "outputs/outputs.h"
+#include "outputs/seed_codes.h"
 #include "plan.h"
 #include "scan/time.h"
+#include "scan/units.h"
 #include "sha256.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +35,24 @@ const char usage_line[] = "Usage: smconvert [OPTIONS] FILE [FILE...]\n";
 const char help[] =
     "Usage: smconvert [OPTIONS] FILE [FILE...]\n"
     "Converts a published strong-motion record (CDMG/CSMIP volume 1 or 2, PEER NGA .AT2,\n"
-    "COSMOS .V1c/.V2c; the format is told by the file's content) into one CSV table: a header\n"
-    "row, then the time and every point of every channel. Its metadata goes beside it as JSON.\n"
+    "COSMOS .V1c/.V2c, K-NET, KiK-net, ESM; the format is told by the file's content) into one\n"
+    "CSV table: a header row, then the time and every point of every channel; or into miniSEED,\n"
+    "SAC, PEER .AT2 or StationXML. Its metadata goes beside every output as JSON.\n"
     "\n"
     "  -o TABLE        the table (default: NAME.csv beside FILE, NAME being FILE's name less\n"
     "                  its last suffix); needed with several FILEs\n"
+    "  --to FORMAT     the output, repeatable (default csv): csv (TABLE), mseed (NAME.mseed),\n"
+    "                  sac (NAME.chanN.sac, one a channel), at2 (NAME.chanN.AT2, .VT2, .DT2),\n"
+    "                  stationxml (NAME.xml); NAME is TABLE less .csv, N a channel's column\n"
+    "  --network CODE, --station CODE, --location CODE\n"
+    "                  the SEED codes of the outputs and the metadata, for the file's own\n"
+    "  --start TIME    the start in UTC (ISO 8601: 2012-02-13T21:06:45Z) of a record whose\n"
+    "                  file states none, which miniSEED and SAC need\n"
     "  --no-header     no header row\n"
     "  --velocity      each channel's velocity columns too (volume 2; PEER: its .VT2 file)\n"
     "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
     "  --units U       accelerations in g, cm/s2 or m/s2 (1 g = 980.665 cm/s2)\n"
+    "  --counts        a recorder's counts as the file holds them, not scaled (K-NET, KiK-net)\n"
     "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
     "                  an existing FILE is removed\n"
     "  --force         several files of different records into one table\n"
@@ -49,10 +63,10 @@ const char help[] =
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
-    "The metadata is TABLE less its .csv suffix, plus .json; it names the table's size and\n"
-    "SHA-256 and holds the warnings. The outputs are written whole under temporary names and\n"
-    "then put in place together, so a refusal, a failure or an interrupt leaves existing ones\n"
-    "as they were.\n"
+    "The metadata is TABLE less its .csv suffix, plus .json; it names each output's size and\n"
+    "SHA-256 and holds the warnings. The outputs and the metadata are written whole under\n"
+    "temporary names and then put in place together, so a refusal, a failure or an\n"
+    "interrupt leaves existing ones as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
     "error stream, nothing written), 2 wrong usage, 3 written, but the error stream failed:\n"
     "the warnings are in the metadata.\n"
@@ -64,7 +78,11 @@ struct options {
     std::string report;
     bool force = false;
     bool header = true;
+    bool counts = false;
     plan_options layout;
+    std::vector<const output_format*> to;
+    seed_codes_given codes;
+    std::optional<instant> start;
     std::string_view answer; // "--help" or "--version", given anywhere before "--"
     std::string_view query;  // "--identify" or "--record-key": a question about each file
 };
@@ -87,10 +105,32 @@ std::string default_table(const std::string& file) {
     return join({std::string_view(file).substr(0, end), ".csv"});
 }
 
-std::string metadata_name(const std::string& table) {
+// TABLE less its .csv suffix: the other outputs' names start with it.
+std::string stem_of(const std::string& table) {
     constexpr std::string_view suffix = ".csv";
     const std::string_view t = table;
-    return join({t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t, ".json"});
+    return std::string(t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t);
+}
+
+std::string metadata_name(const std::string& table) {
+    return join({stem_of(table), ".json"});
+}
+
+// "csv (TABLE), mseed (NAME.mseed), ... or stationxml (NAME.xml)".
+std::string names_of_outputs() {
+    std::string names;
+    const auto table = output_formats();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+        names += join({table[i]->name, " (", table[i]->names, ")"});
+    }
+    return names;
+}
+
+void add_output(options& o, std::string_view name) {
+    const output_format* f = output_named(name);
+    if (!f) wrong_usage({"--to takes ", names_of_outputs(), ", not '", name, "'"});
+    if (std::find(o.to.begin(), o.to.end(), f) == o.to.end()) o.to.push_back(f);
 }
 
 int answer(std::string_view option) {
@@ -125,12 +165,29 @@ options parse(int argc, char** argv) {
             if (units != "g" && units != "cm/s2" && units != "m/s2")
                 wrong_usage({"--units takes g, cm/s2 or m/s2, not '", units, "'"});
             o.layout.acceleration_units = units;
+        } else if (arg == "--to") {
+            add_output(o, value());
+        } else if (arg == "--network") {
+            o.codes.network = value();
+        } else if (arg == "--station") {
+            o.codes.station = value();
+        } else if (arg == "--location") {
+            o.codes.location = value();
+        } else if (arg == "--start") {
+            const std::string text = value();
+            o.start = parse_iso8601(text);
+            if (!o.start)
+                wrong_usage(
+                    {"--start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not '", text,
+                     "'"});
         } else if (arg == "--no-header") {
             o.header = false;
         } else if (arg == "--velocity") {
             o.layout.velocity = true;
         } else if (arg == "--displacement") {
             o.layout.displacement = true;
+        } else if (arg == "--counts") {
+            o.counts = true;
         } else if (arg == "--force") {
             o.force = true;
         } else if (arg == "--identify" || arg == "--record-key") {
@@ -143,10 +200,13 @@ options parse(int argc, char** argv) {
         }
     }
     if (o.files.empty()) wrong_usage({"no FILE to convert"});
+    if (o.counts && !o.layout.acceleration_units.empty())
+        wrong_usage({"--counts writes the counts themselves, in no --units; give one of them"});
     if (!o.query.empty()) return o;
     if (o.files.size() > 1 && !table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
     if (!table_given) o.table = default_table(o.files.front());
+    if (o.to.empty()) o.to.push_back(&csv_output);
     if (o.report == o.table || o.report == metadata_name(o.table))
         wrong_usage({"--report names the table or its metadata; give it a name of its own"});
     return o;
@@ -199,7 +259,8 @@ std::string record_key(const record& r) {
                                  : !r.station_number.empty() ? r.station_number
                                                              : r.station_name;
     const std::string start = r.start_utc ? iso8601(*r.start_utc) : r.start_time;
-    return escaped_name(join({r.network, ".", station, " ", start}));
+    return escaped_name(
+        join({r.network, ".", station, r.site.empty() ? "" : " ", r.site, " ", start}));
 }
 
 std::string record_key_of(const std::string& name, bool& known) {
@@ -232,16 +293,26 @@ int answer_query(const options& o) {
     return all_known ? 0 : STATUS_REFUSED;
 }
 
+// --counts asks for a recorder's counts: a file that holds values of its own has none.
+void check_counts_held(const record& r) {
+    for (const channel& ch : r.channels)
+        for (const series& s : ch.data)
+            if (s.units != "counts")
+                throw refusal{0, join({"the file holds no counts (its ", quantity_word(s.what),
+                                       " is in ", s.units, "); leave out --counts"})};
+}
+
 // Each file's head first, so that a file no format claims is refused before the rest is read;
 // then the file by the reader of its format, which decodes only the data the table takes.
 std::vector<source_file> read_files(const options& o) {
-    const read_options wanted{o.layout.velocity, o.layout.displacement};
+    const read_options wanted{o.layout.velocity, o.layout.displacement, o.counts};
     std::vector<source_file> files;
     for (const std::string& name : o.files) {
         input_file in(name, HEAD_BYTES);
         try {
             check_claimed(in.head());
             files.push_back({name, read_record(in.whole(), wanted)});
+            if (o.counts) check_counts_held(files.back().r);
         } catch (const refusal& r) {
             throw file_refusal{name, r};
         }
@@ -261,24 +332,77 @@ std::vector<std::string> warning_lines(const std::vector<source_file>& files, co
     return lines;
 }
 
+// --start gives the start of a record whose file states none; a start the file states is kept,
+// and one that --start contradicts is refused.
+void give_start(record& r, const std::optional<instant>& start, const std::string& file) {
+    if (!start) return;
+    if (!r.start_utc) {
+        r.start_utc = start;
+    } else if (!same_instant(*r.start_utc, *start)) {
+        throw file_refusal{
+            file,
+            {0, join({"the file states its start, ", iso8601(*r.start_utc), ", not the ",
+                      iso8601(*start), " of --start; leave out --start"})}};
+    }
+}
+
+// The outputs asked for, the table (or else the first asked) last: it is put in place last.
+std::vector<const output_format*> in_writing_order(std::vector<const output_format*> to) {
+    auto main_output = std::find(to.begin(), to.end(), &csv_output);
+    if (main_output == to.end()) main_output = to.begin();
+    std::rotate(main_output, main_output + 1, to.end());
+    return to;
+}
+
+void check_names_differ(const std::vector<output>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (outputs[i].name == outputs[j].name)
+                throw file_refusal{outputs[i].name,
+                                   {0, "two outputs of the run are due under this name; give "
+                                       "--report or -o another name"}};
+}
+
+// An output's name as the metadata gives it: without the folder where it is the metadata's,
+// so that the files still name each other when they are moved together.
+std::string name_beside(const std::string& name, const std::string& metadata) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t metadata_slash = metadata.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? "" : std::string_view(name).substr(0, slash);
+    const std::string_view metadata_folder =
+        metadata_slash == std::string::npos ? ""
+                                            : std::string_view(metadata).substr(0, metadata_slash);
+    return folder == metadata_folder ? name.substr(slash + 1) : name;
+}
+
 int convert(const options& o) {
     std::vector<source_file> files = read_files(o);
-    const record merged = combine(files, o.force);
+    record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
-    run_facts facts;
-    facts.warnings = warning_lines(files, p);
+    give_start(merged, o.start, files.front().name);
+    assign_seed_codes(merged, p, o.codes);
+    const std::vector<std::string> warnings = warning_lines(files, p);
     std::string report;
-    for (const std::string& line : facts.warnings)
+    for (const std::string& line : warnings)
         report += join({line, "\n"});
-    // The metadata after the table, whose bytes it names.
-    const byte_buffer table = csv_text(p, o.header);
-    facts.table_bytes = table.view().size();
-    facts.table_sha256 = sha256_hex(table.view());
-    const std::string metadata = metadata_json(files, merged, p, facts);
+    const output_request request{merged, p, o.table, stem_of(o.table), o.header};
+    std::vector<output_file> written;
+    std::vector<written_output> listed;
+    // The metadata after every other output, whose bytes it names.
+    for (const output_format* f : in_writing_order(o.to))
+        for (output_file& file : f->write(request)) {
+            listed.push_back({name_beside(file.name, metadata_name(o.table)), f->name,
+                              file.bytes.view().size(), sha256_hex(file.bytes.view())});
+            written.push_back(std::move(file));
+        }
+    const std::string metadata = metadata_json(files, merged, p, listed, warnings);
     std::vector<output> outputs;
     outputs.push_back({metadata_name(o.table), metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    outputs.push_back({o.table, table.view()});
+    for (const output_file& file : written)
+        outputs.push_back({file.name, file.bytes.view()});
+    check_names_differ(outputs);
     const bool warned = write_error_stream(report);
     write_outputs(outputs);
     return warned ? 0 : STATUS_ERROR_STREAM_FAILED;

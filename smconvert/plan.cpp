@@ -35,8 +35,8 @@ std::string units_token(std::string_view units) {
     return token;
 }
 
-// The units of the acceleration, asked and stated: 1 g = 980.665 cm/s2 exactly, so each pair is
-// one operation with a decimal constant.
+} // namespace
+
 conversion conversion_between(std::string_view from, std::string_view to) {
     struct pair {
         std::string_view from, to;
@@ -54,6 +54,8 @@ conversion conversion_between(std::string_view from, std::string_view to) {
         if (p.from == from && p.to == to) return p.how;
     return {};
 }
+
+namespace {
 
 // How far a horizontal channel lies from north, in degrees, where that is known: from its
 // azimuth, or H1 as north and H2 as east.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace smconvert {
@@ -38,6 +39,11 @@ struct conversion {
         return op == multiply ? v * factor : op == divide ? v / factor : v;
     }
 };
+
+// From acceleration units to others ("g", "cm/s2", "m/s2"): 1 g = 980.665 cm/s2 exactly, so
+// each pair is one operation with a decimal constant; none for units that are the same or
+// unknown.
+conversion conversion_between(std::string_view from, std::string_view to);
 
 struct column {
     std::string name; // "chan1_360deg_accel_cm_s2"

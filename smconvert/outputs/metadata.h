@@ -5,20 +5,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace smconvert {
 
-// What the metadata says beside the record: the table it describes (its size and SHA-256, so
-// that a table and metadata of different runs are told apart) and the warnings, each line as
-// the error stream has it, without its line end.
-struct run_facts {
-    std::uint64_t table_bytes = 0;
-    std::string table_sha256;
-    std::vector<std::string> warnings;
+// A file the run writes, the output (--to) it is of, and its size and SHA-256, so that files of
+// different runs (a run killed outright) are told apart.
+struct written_output {
+    std::string name;
+    std::string_view format;
+    std::uint64_t bytes = 0;
+    std::string sha256;
 };
 
+// `warnings`: each warning line as the error stream has it, without its line end.
 std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
-                          const run_facts& run);
+                          const std::vector<written_output>& outputs = {},
+                          const std::vector<std::string>& warnings = {});
 
 } // namespace smconvert

@@ -29,10 +29,11 @@ const std::string new_table = "time_s,chan1_360deg_accel_cm_s2\n"
                               "0.000,-0.00001\n"
                               "0.005,0.00054\n";
 
-// The table's SHA-256 as the metadata beside it states it.
+// The table's SHA-256 as the metadata beside it states it (its member "table").
 std::string stated_digest(const std::string& metadata) {
     const std::string key = "\"sha256\": \"";
-    const std::size_t at = metadata.find(key);
+    const std::size_t table = metadata.find("\"table\": {");
+    const std::size_t at = table == std::string::npos ? table : metadata.find(key, table);
     return at == std::string::npos ? "" : metadata.substr(at + key.size(), 64);
 }
 
