@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--report", "REC.txt", "REC.V2"},
                  {"REC.csv", "REC.json", "REC.txt"},
                  {}},
+        // StationXML needs the station's coordinates, which the small record does not state.
+        scenario{"OfManyOutputsOverOldOnes",
+                 {v2_channel{}},
+                 {"--to", "csv", "--to", "mseed", "--to", "sac", "--to", "at2", "REC.V2"},
+                 {"REC.csv", "REC.json", "REC.mseed", "REC.chan1.sac", "REC.chan1.AT2"},
+                 {}},
         scenario{"IntoTwoFolders",
                  with_a_warning(),
                  {"-o", "out/T.csv", "--report", "REC.txt", "REC.V2"},
