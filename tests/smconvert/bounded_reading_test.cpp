@@ -20,9 +20,7 @@ namespace {
 
 using namespace smconvert_test;
 
-const std::string unclaimed = ": the file is none of the formats this program reads (CDMG volume "
-                              "2, CDMG volume 1, PEER NGA, COSMOS v01.20, K-NET, KiK-net or "
-                              "ESM); convert a file of one of them\n";
+const std::string unclaimed = ": " + none_of_the_formats + "\n";
 constexpr std::size_t HEAD = 64 * 1024;
 // What a pipe holds unread, on this system by default.
 constexpr std::size_t PIPE_ROOM = 64 * 1024;
