@@ -27,6 +27,12 @@ extern const format peer_nga;
 extern const format cosmos_v01_20;
 extern const format knet, kiknet;
 extern const format esm;
+extern const format afad;
+extern const format taiwan_cwa;
+extern const format unam;
+extern const format renadic;
+extern const format bhrc;
+extern const format usc;
 extern const format geonet_v2a, geonet_v1a;
 extern const format smc;
 
@@ -37,6 +43,10 @@ std::string_view head_of(std::string_view text);
 
 // The format whose predicate claims the file's head; null where none does.
 const format* format_of(std::string_view head);
+
+// Refuses a file whose head no format claims, or that is empty: what a run says of it before it
+// reads any further.
+void check_claimed(std::string_view head);
 
 // The record of the bytes of one whole file, by the reader of its format; a refusal when no
 // format claims them.

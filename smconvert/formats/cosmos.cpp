@@ -288,12 +288,14 @@ std::optional<quantity> quantity_named(std::string_view words) {
     return std::nullopt;
 }
 
-// "acceleration" in "cm/sec2": the quantity the announcement names, in units of it.
+// "acceleration" in "cm/sec2": the quantity the announcement names, in units of it. A volume 0
+// holds a recorder's raw counts of acceleration, "units=counts (50)".
 units_kind find_units(std::string_view quantity_words, std::string_view units_text,
                       std::size_t at) {
     const auto units = units_of_words(units_text);
     const auto what = quantity_named(quantity_words);
     if (what && units && units_fit(*what, *units)) return {*what, *units};
+    if (what == quantity::acceleration && equals_ci(units_text, "counts")) return {*what, "counts"};
     throw refusal{at, quoted(quantity_words) + " in units " + quoted(units_text) +
                           " is not a series this program reads: acceleration in cm/sec2, g or "
                           "counts, velocity in cm/sec, displacement in cm"};

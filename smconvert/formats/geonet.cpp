@@ -317,7 +317,7 @@ struct geonet_reader {
         const std::string_view component =
             first_part(keyed_line(b, COMPONENT_LINE, "component", "Component N28W"));
         ch.label = std::string(component);
-        if (!set_bearing(ch, component)) set_orientation_from_words(ch, component);
+        set_orientation_from_direction(ch, component);
         for (std::size_t q = 0; q < std::size(QUANTITIES); ++q)
             take_series(ch, b, q, step, pre_event);
     }

@@ -4,11 +4,14 @@
 
 #include <charconv>
 #include <cstdio>
-#include <limits>
 #include <string>
+#include <system_error>
 
 namespace smconvert {
 namespace {
+
+// The largest number of 15 digits, which a double tells from its neighbours.
+constexpr std::uint64_t MAX_DOUBLE_DIGITS_VALUE = 999'999'999'999'999;
 
 std::size_t digits_at_front(std::string_view text) {
     std::size_t n = 0;
@@ -82,6 +85,21 @@ std::optional<interval> leading_interval(text_scan& scan) {
     return value;
 }
 
+std::optional<interval> interval_of_times(const std::vector<double>& times) {
+    if (times.size() < 2 || times[0] != 0 || !(times[1] > 0)) return std::nullopt;
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, times[1], std::chars_format::fixed);
+    if (written.ec != std::errc{}) return std::nullopt;
+    const std::optional<decimal> step = parse_decimal({text, written.ptr});
+    if (!step) return std::nullopt;
+    for (std::size_t k = 2; k < times.size(); ++k) {
+        if (step->digits > MAX_DOUBLE_DIGITS_VALUE / k) return std::nullopt;
+        if (to_double({false, step->digits * k, step->decimals}) != times[k]) return std::nullopt;
+    }
+    return interval{step->digits, step->decimals};
+}
+
 std::optional<interval> interval_of_rate(std::uint64_t rate) {
     std::uint64_t power = 1;
     for (int decimals = 0; rate != 0 && decimals <= MAX_EXACT_DECIMAL_DIGITS; ++decimals) {
@@ -96,23 +114,6 @@ interval interval_of_stated_rate(std::uint64_t rate, std::size_t line) {
     refuse(line, {"a rate of ", std::to_string(rate),
                   " points per second gives no exact decimal interval; smconvert writes exact "
                   "times only, and needs a rate such as 100, 200 or 250"});
-}
-
-std::optional<interval> interval_of_times(const std::vector<double>& times) {
-    if (times.size() < 2 || times[0] != 0 || !(times[1] > 0)) return std::nullopt;
-    char text[64];
-    const auto written =
-        std::to_chars(text, text + sizeof text, times[1], std::chars_format::fixed);
-    if (written.ec != std::errc{}) return std::nullopt;
-    const auto step = parse_decimal({text, static_cast<std::size_t>(written.ptr - text)});
-    if (!step) return std::nullopt;
-    // Two decimals of at most 15 digits never read as the same double, so a time that is the
-    // double of k times the step is the file's text of k times the step.
-    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / 2 / times.size();
-    if (step->digits > most) return std::nullopt;
-    for (std::size_t k = 2; k < times.size(); ++k)
-        if (to_double({false, k * step->digits, step->decimals}) != times[k]) return std::nullopt;
-    return interval{step->digits, step->decimals};
 }
 
 } // namespace smconvert

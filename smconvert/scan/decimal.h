@@ -37,15 +37,17 @@ double to_double(const decimal& number);
 // scan moves past it.
 std::optional<interval> leading_interval(text_scan& scan);
 
+// The interval of times that are k times one interval, row k's time for every k from 0: the
+// interval that the second time's shortest text states; none for times that are not, or for
+// fewer than two. Each time must be the double nearest k times that decimal, and k times it
+// must have at most 15 significant digits: doubles tell apart any two decimals of 15 digits,
+// so for times read from decimals of at most 15 digits the check is exact on the decimals.
+std::optional<interval> interval_of_times(const std::vector<double>& times);
+
 // The interval of a rate of whole samples per second, exactly: 1/rate as a finite decimal,
 // which exists when the rate has no prime factor but 2 and 5; none otherwise.
 std::optional<interval> interval_of_rate(std::uint64_t rate);
 // The same for a rate that line `line` states, or a refusal: smconvert writes exact times only.
 interval interval_of_stated_rate(std::uint64_t rate, std::size_t line);
-
-// The interval of which every time is k times, k counting from 0, where the file gives each
-// value its own time: the shortest decimal of the second time, exactly, if every time is the
-// double nearest k times it; none otherwise (a first time other than 0, fewer than two times).
-std::optional<interval> interval_of_times(const std::vector<double>& times);
 
 } // namespace smconvert

@@ -14,12 +14,14 @@ namespace smconvert {
 // else.
 void set_orientation_from_words(channel& ch, std::string_view words);
 
+// The same from a direction as the networks write it, or else from words as above: a compass
+// bearing ("N00E", "N90E", "N28W", "S45E"), the letters of a horizontal axis ("NS", "N-S", "N",
+// "EW", "E-W", "E"), of a vertical ("U", "UD", "U-D" up; "V", "Z" vertical), "L" longitudinal
+// and "T" transverse.
+void set_orientation_from_direction(channel& ch, std::string_view words);
+
 // The same for an azimuth in degrees that the file gives as a number.
 void set_azimuth(channel& ch, int degrees);
-
-// The same for a bearing ("N28W" is 332, "S62W" 242, "N90E" 90): whole degrees east or west of
-// north or south, at most 90; false, the channel unchanged, for any other text.
-bool set_bearing(channel& ch, std::string_view bearing);
 
 // Whether two readings of one channel's orientation (its text's, its numeric header's) say
 // different things: one vertical and one not, two azimuths that differ (360 is 0), up and down.

@@ -1,6 +1,7 @@
 #include "position.h"
 
 #include "../join.h"
+#include "coordinates.h"
 #include "decimal.h"
 #include "text.h"
 
@@ -12,86 +13,58 @@ namespace smconvert {
 namespace {
 
 constexpr double SECONDS_PER_DEGREE = 3600;
-constexpr double MAX_LATITUDE = 90, MAX_LONGITUDE = 180;
-constexpr std::uint64_t MINUTES_PER_DEGREE = 60;
 // The last digit the text writes can be off by half of it, and no more; the slack covers the
 // binary rounding of both values.
 constexpr double ROUNDING_SLACK = 1e-9;
 
-bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// Half of the last unit that a decimal's text writes: 0.0005 for "40.941N".
+double half_last_unit(std::string_view text) {
+    const std::size_t point = text.find('.');
+    int decimals = 0;
+    if (point != std::string_view::npos)
+        while (point + 1 + static_cast<std::size_t>(decimals) < text.size() &&
+               is_digit(text[point + 1 + static_cast<std::size_t>(decimals)]))
+            ++decimals;
+    return 0.5 * std::pow(10.0, -decimals);
 }
 
-// The unsigned decimal "40.941" or ".005" at the front of `rest`; `rest` moves past it.
-std::optional<decimal> leading_decimal(std::string_view& rest) {
-    std::size_t n = 0;
-    while (n < rest.size() && (is_digit(rest[n]) || rest[n] == '.'))
-        ++n;
-    const auto number = parse_decimal(rest.substr(0, n));
-    if (number) rest.remove_prefix(n);
-    return number;
+// The text that the scan moved past since `start`.
+std::string taken_since(const char* start, const text_scan& scan) {
+    return std::string(start, static_cast<std::size_t>(scan.rest.data() - start));
 }
 
-// One of the two letters, in either case, not followed by another letter; `rest` moves past it.
-std::optional<char> hemisphere(std::string_view& rest, char positive, char negative) {
-    if (rest.empty()) return std::nullopt;
-    const char c = static_cast<char>(rest.front() & ~0x20); // upper case
-    if ((c != positive && c != negative) || (rest.size() > 1 && is_letter(rest[1])))
-        return std::nullopt;
-    rest.remove_prefix(1);
-    return c;
+std::optional<double> signed_degrees(const lettered_angle& angle, bool latitude) {
+    return latitude ? latitude_of(angle) : longitude_of(angle);
 }
 
-std::string_view without_blanks(std::string_view rest) {
-    while (!rest.empty() && is_blank(rest.front()))
-        rest.remove_prefix(1);
-    return rest;
+// "40.941N" (a latitude) or "123.633W" (a longitude) at the front of the scan.
+std::optional<text_coordinate> lettered(text_scan& scan, bool latitude) {
+    scan.skip_blanks();
+    const char* const start = scan.rest.data();
+    const auto angle = leading_lettered_degrees(scan);
+    const auto degrees = angle ? signed_degrees(*angle, latitude) : std::nullopt;
+    if (!degrees) return std::nullopt;
+    const std::string text = taken_since(start, scan);
+    return text_coordinate{*degrees, half_last_unit(text), text};
 }
 
-// "40.941N" at the front of `rest`, blanks allowed before the letter.
-std::optional<text_coordinate> lettered(std::string_view& rest, char positive, char negative,
-                                        double limit) {
-    const char* const start = rest.data();
-    auto number = leading_decimal(rest);
-    if (!number) return std::nullopt;
-    rest = without_blanks(rest);
-    const auto letter = hemisphere(rest, positive, negative);
-    if (!letter) return std::nullopt;
-    number->negative = *letter == negative;
-    const double degrees = to_double(*number);
-    if (std::fabs(degrees) > limit) return std::nullopt;
-    return text_coordinate{degrees, 0.5 * std::pow(10.0, -number->decimals),
-                           std::string(start, static_cast<std::size_t>(rest.data() - start))};
+// "42 37 10S" (a latitude) or "173 03 13E" (a longitude) at the front of the scan.
+std::optional<text_coordinate> sexagesimal(text_scan& scan, bool latitude) {
+    scan.skip_blanks();
+    const char* const start = scan.rest.data();
+    const auto angle = leading_lettered_dms(scan);
+    const auto degrees = angle ? signed_degrees(*angle, latitude) : std::nullopt;
+    if (!degrees) return std::nullopt;
+    return text_coordinate{*degrees, 0.5 / SECONDS_PER_DEGREE, taken_since(start, scan)};
 }
 
-std::optional<text_coordinate> signed_coordinate(text_scan& scan, double limit) {
+std::optional<text_coordinate> signed_coordinate(text_scan& scan, bool latitude) {
     const std::string_view token = scan.token();
     const auto number = parse_decimal(token);
     if (!number) return std::nullopt;
     const double degrees = to_double(*number);
-    if (std::fabs(degrees) > limit) return std::nullopt;
-    return text_coordinate{degrees, 0.5 * std::pow(10.0, -number->decimals), std::string(token)};
-}
-
-// "42 37 10S": whole degrees, minutes and seconds, then the letter.
-std::optional<text_coordinate> sexagesimal(text_scan& scan, char positive, char negative,
-                                           double limit) {
-    scan.skip_blanks();
-    const char* const start = scan.rest.data();
-    const auto degrees = scan.whole_number();
-    const auto minutes = degrees ? scan.whole_number() : std::nullopt;
-    const auto seconds = minutes ? scan.whole_number() : std::nullopt;
-    if (!seconds || *minutes >= MINUTES_PER_DEGREE || *seconds >= MINUTES_PER_DEGREE ||
-        *degrees > static_cast<std::uint64_t>(limit))
-        return std::nullopt;
-    const auto letter = hemisphere(scan.rest, positive, negative);
-    if (!letter) return std::nullopt;
-    // One division of exact integers: the double nearest the position.
-    const auto total = static_cast<double>(
-        (*degrees * MINUTES_PER_DEGREE + *minutes) * MINUTES_PER_DEGREE + *seconds);
-    const double value = total / SECONDS_PER_DEGREE;
-    return text_coordinate{*letter == negative ? -value : value, 0.5 / SECONDS_PER_DEGREE,
-                           std::string(start, static_cast<std::size_t>(scan.rest.data() - start))};
+    if (!signed_degrees({std::fabs(degrees), latitude ? 'N' : 'E'}, latitude)) return std::nullopt;
+    return text_coordinate{degrees, half_last_unit(token), std::string(token)};
 }
 
 bool agrees(const text_coordinate& text, double header) {
@@ -119,12 +92,11 @@ std::optional<text_position> lettered_position(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         const bool starts_number = is_digit(text[at]) || text[at] == '.';
         if (!starts_number || (at > 0 && (is_digit(text[at - 1]) || text[at - 1] == '.'))) continue;
-        std::string_view rest = text.substr(at);
-        const auto latitude = lettered(rest, 'N', 'S', MAX_LATITUDE);
+        text_scan scan{text.substr(at)};
+        const auto latitude = lettered(scan, true);
         if (!latitude) continue;
-        while (!rest.empty() && (is_blank(rest.front()) || rest.front() == ','))
-            rest.remove_prefix(1);
-        if (const auto longitude = lettered(rest, 'E', 'W', MAX_LONGITUDE))
+        scan.literal(",");
+        if (const auto longitude = lettered(scan, false))
             return text_position{*latitude, *longitude};
     }
     return std::nullopt;
@@ -132,16 +104,16 @@ std::optional<text_position> lettered_position(std::string_view text) {
 
 std::optional<text_position> signed_position(std::string_view text) {
     text_scan scan{text};
-    const auto latitude = signed_coordinate(scan, MAX_LATITUDE);
-    const auto longitude = latitude ? signed_coordinate(scan, MAX_LONGITUDE) : std::nullopt;
+    const auto latitude = signed_coordinate(scan, true);
+    const auto longitude = latitude ? signed_coordinate(scan, false) : std::nullopt;
     if (!longitude) return std::nullopt;
     return text_position{*latitude, *longitude};
 }
 
 std::optional<text_position> degrees_minutes_seconds(std::string_view text) {
     text_scan scan{text};
-    const auto latitude = sexagesimal(scan, 'N', 'S', MAX_LATITUDE);
-    const auto longitude = latitude ? sexagesimal(scan, 'E', 'W', MAX_LONGITUDE) : std::nullopt;
+    const auto latitude = sexagesimal(scan, true);
+    const auto longitude = latitude ? sexagesimal(scan, false) : std::nullopt;
     if (!longitude) return std::nullopt;
     return text_position{*latitude, *longitude};
 }

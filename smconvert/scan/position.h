@@ -26,7 +26,8 @@ struct text_position {
 };
 
 // The first "40.941N, 123.633W" of the text: a decimal lettered N or S, then one lettered E or
-// W, blanks or a comma between them ("38.474 N 47.059 E" too); none where the text holds none.
+// W, blanks or a comma between them ("38.474 N 47.059 E" too), read as scan/coordinates reads
+// each; none where the text holds none.
 std::optional<text_position> lettered_position(std::string_view text);
 
 // "60.9677 -144.6051": two signed decimals at the front of the text, latitude first.

@@ -14,10 +14,11 @@ struct spelling {
 };
 
 constexpr spelling SPELLINGS[] = {
-    {"g", "g"},          {"cm/sec2", "cm/s2"}, {"cm/sec/sec", "cm/s2"}, {"cm/s2", "cm/s2"},
-    {"cm/s/s", "cm/s2"}, {"cm/s^2", "cm/s2"},  {"cm/sec^2", "cm/s2"},   {"cm/sec", "cm/s"},
-    {"cm/s", "cm/s"},    {"cm", "cm"},         {"mm/s2", "mm/s2"},      {"mm/s/s", "mm/s2"},
-    {"mm/s", "mm/s"},    {"mm", "mm"},         {"counts", "counts"},
+    {"g", "g"},          {"cm/sec2", "cm/s2"},  {"cm/sec/sec", "cm/s2"},
+    {"cm/s2", "cm/s2"},  {"gal", "cm/s2"},      {"cm/s/s", "cm/s2"},
+    {"cm/s^2", "cm/s2"}, {"cm/sec^2", "cm/s2"}, {"cm/sec", "cm/s"},
+    {"cm/s", "cm/s"},    {"cm", "cm"},          {"mm/s2", "mm/s2"},
+    {"mm/s/s", "mm/s2"}, {"mm/s", "mm/s"},      {"mm", "mm"},
 };
 
 constexpr std::string_view QUANTITY_WORDS[] = {"acceleration", "velocity", "displacement"};
@@ -33,8 +34,7 @@ std::optional<std::string_view> units_of_words(std::string_view words) {
 
 bool units_fit(quantity what, std::string_view units) {
     switch (what) {
-    case quantity::acceleration:
-        return units == "g" || units == "cm/s2" || units == "mm/s2" || units == "counts";
+    case quantity::acceleration: return units == "g" || units == "cm/s2" || units == "mm/s2";
     case quantity::velocity: return units == "cm/s" || units == "mm/s";
     case quantity::displacement: return units == "cm" || units == "mm";
     }

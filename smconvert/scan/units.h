@@ -9,8 +9,8 @@
 
 namespace smconvert {
 
-// "g", "cm/s2", "cm/s", "cm", "mm/s2", "mm/s", "mm" or "counts" (a recorder's raw readings, of
-// acceleration); none for words that name no unit the program knows.
+// "g", "cm/s2", "cm/s", "cm", "mm/s2", "mm/s" or "mm"; none for words that name no unit the
+// program knows.
 std::optional<std::string_view> units_of_words(std::string_view words);
 
 // Whether `units` (in the record's spelling) are units of the quantity.

@@ -1,6 +1,7 @@
 // The metadata beside the table, read back by a JSON parser: the schema the README documents,
 // with the values CE89146's headers state, and valid JSON whatever bytes a name holds.
 #include "../../smconvert/outputs/json.h"
+#include "../../smconvert/sha256.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,19 @@ using nlohmann::json;
 
 json metadata_of(const folder& dir, const std::string& name) {
     return json::parse(dir.read(name));
+}
+
+// The metadata's outputs without their sizes and digests, each of which must be its file's.
+json outputs_named(const folder& dir, const json& metadata) {
+    json named = metadata["outputs"];
+    for (json& o : named) {
+        const std::string bytes = dir.read(o["name"].get<std::string>());
+        EXPECT_EQ(o["bytes"], bytes.size()) << o["name"];
+        EXPECT_EQ(o["sha256"], smconvert::sha256_hex(bytes)) << o["name"];
+        o.erase("bytes");
+        o.erase("sha256");
+    }
+    return named;
 }
 
 TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
@@ -34,7 +48,9 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
         "longitude": null, "depth_km": null, "magnitude": null})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
-    EXPECT_EQ(m["outputs"], json::parse(R"([{"name": "CE89146.csv", "format": "csv"}])"));
+    EXPECT_EQ(outputs_named(dir, m), json::parse(R"([{"name": "CE89146.csv", "format": "csv"}])"));
+    EXPECT_EQ(m["table"],
+              (json{{"bytes", m["outputs"][0]["bytes"]}, {"sha256", m["outputs"][0]["sha256"]}}));
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
@@ -134,12 +150,22 @@ TEST(Metadata, SaysTheCodesGivenAndNamesEveryFileWritten) {
     EXPECT_EQ(m["station"]["number"], "89146");
     EXPECT_EQ(m["channels"][1]["location"], "00");
     EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
-    EXPECT_EQ(m["outputs"], json::parse(R"([
+    EXPECT_EQ(outputs_named(dir, m), json::parse(R"([
         {"name": "CE89146.chan1.sac", "format": "sac"},
         {"name": "CE89146.chan2.sac", "format": "sac"},
         {"name": "CE89146.chan3.sac", "format": "sac"},
         {"name": "CE89146.mseed", "format": "mseed"},
         {"name": "CE89146.csv", "format": "csv"}])"));
+}
+
+TEST(Metadata, WithoutATableItsDigestIsNull) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "CE89146.V2"}).status, 0);
+    const json m = metadata_of(dir, "CE89146.json");
+    EXPECT_EQ(outputs_named(dir, m),
+              json::parse(R"([{"name": "CE89146.mseed", "format": "mseed"}])"));
+    EXPECT_EQ(m["table"], nullptr);
 }
 
 TEST(Metadata, AChannelOfALaterStartSaysItsOwn) {
@@ -187,6 +213,7 @@ struct metadata_case {
     std::string file;
     std::string name; // in the folder of the run
     std::string expected;
+    std::vector<std::string> warnings = {};
 };
 
 const std::string cdmg_station = R"j("station": {"number": "89146", "name": "Willow Creek",
@@ -315,7 +342,8 @@ std::vector<metadata_case> metadata_cases() {
              not_counts + ", " + no_instrument + "}]}"},
         // The header of the .V2c twice; integer-header values 49 and 54 (1 and 90; 3 and 400,
         // up); "End-of-data for ChanHNE acceleration".
-        {"made_up_two_channels.V2", "TWO.V2",
+        {"made_up_two_channels.V2",
+         "TWO.V2",
          "{" + bmr_station + R"( "rows": 8, "channels": [
             {"column": "chan1_90deg_accel_cm_s2", "file": "TWO.V2", "label": "ChanHNE",
              "number": 1, "location": "", "channel_code": "HNE", "orientation": "90deg",
@@ -328,7 +356,9 @@ std::vector<metadata_case> metadata_cases() {
              "azimuth_deg": null, "quantity": "acceleration", "units": "cm/s2",
              "interval_s": 0.005, "points": 6, "peak": {"value": -0.04321, "time_s": 0.015},
              "filter_band_hz": [0.03, 20], )" +
-             not_counts + ", " + no_instrument + "}]}"},
+             not_counts + ", " + no_instrument + "}]}",
+         {"smconvert: TWO.V2: warning: the column chan3_up_accel_cm_s2 ends after 6 points: its "
+          "cells in rows 7 to 8 of the table's 8 are empty"}},
         // "Statn No: 01-23075  Code:CE-J2236  CDMG Yucaipa - Bryant & Oak Glen"; "Coords:
         // 34.0460 -117.0350" and real-header values 1 to 3; line 2; "Rcrd start
         // time:06/16/2005, 20:53:04.400 UTC"; "Origin: 06/16/2005, 20:53:26.1 UTC" and
@@ -391,7 +421,8 @@ std::vector<metadata_case> metadata_cases() {
 TEST(Metadata, OfEveryCdmgAndCosmosFileIsWhatItsTextStates) {
     for (const metadata_case& c : metadata_cases()) {
         SCOPED_TRACE(c.file);
-        const json expected = json::parse(c.expected);
+        json expected = json::parse(c.expected);
+        expected["warnings"] = c.warnings;
         folder dir;
         dir.write(c.name, test_data(c.file));
         ASSERT_EQ(run_smconvert(dir, {"-o", "REC.csv", c.name}).status, 0);
@@ -401,7 +432,7 @@ TEST(Metadata, OfEveryCdmgAndCosmosFileIsWhatItsTextStates) {
                 EXPECT_EQ(m[key], value) << key;
             }
         }
-        EXPECT_EQ(m.size(), expected.size() + 2); // and the files and outputs
+        EXPECT_EQ(m.size(), expected.size() + 3); // and the files, the outputs and the table
         ASSERT_EQ(m["channels"].size(), expected["channels"].size());
         for (std::size_t i = 0; i < expected["channels"].size(); ++i) {
             for (const auto& [key, value] : expected["channels"][i].items())

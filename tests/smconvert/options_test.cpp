@@ -48,6 +48,20 @@ TEST(Table, FileWithoutSuffixGetsCsvAdded) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"record", "record.csv", "record.json"}));
 }
 
+// A dot in a folder's name is no suffix of the file's.
+TEST(Table, FileWithoutSuffixInAFolderWithADotGetsCsvAdded) {
+    folder dir;
+    std::filesystem::create_directory(dir.path() / "in.d");
+    dir.write("record", v2_file({north()}));
+    dir.write("in.d/record", v2_file({north()}));
+    EXPECT_EQ(run_smconvert(dir, {"./record"}).status, 0);
+    EXPECT_EQ(run_smconvert(dir, {"in.d/record"}).status, 0);
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"in.d", "record", "record.csv", "record.json"}));
+    EXPECT_TRUE(dir.exists("in.d/record.csv"));
+    EXPECT_TRUE(dir.exists("in.d/record.json"));
+}
+
 TEST(Table, GoesWhereOptionOSays) {
     folder dir;
     std::filesystem::create_directory(dir.path() / "out");
@@ -238,11 +252,13 @@ TEST_F(Report, IsInPlaceBeforeTheTable) {
         dir, {"--report", "SHORT.report", "SHORT.V2"},
         {{"strace", "-qq", "-o", trace, "-e", "trace=rename,renameat,renameat2,unlink,unlinkat"}});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The outputs' own names, not the old copies kept until all are in place.
     std::vector<std::string> targets;
     for (const std::string& line : lines_of(read_file(trace))) {
         const std::size_t last_quote = line.rfind('"');
         const std::size_t opening = line.rfind('"', last_quote - 1);
-        targets.push_back(line.substr(opening + 1, last_quote - opening - 1));
+        const std::string target = line.substr(opening + 1, last_quote - opening - 1);
+        if (!target.starts_with(".SHORT.")) targets.push_back(target);
     }
     EXPECT_EQ(targets, (std::vector<std::string>{"SHORT.json", "SHORT.report", "SHORT.csv"}));
 }
