@@ -320,13 +320,14 @@ interval interval_from_header(const std::vector<real_value>& reals, std::size_t 
 // A count beyond the values runs into the End-of-data line, which the data fields refuse as a
 // field that is not a number; what is wrong there is the count.
 void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
-                      std::vector<double>& out) {
+                      series& out) {
     try {
-        read_announced_values(lines, announced.layout, announced.count, at, out);
+        read_announced_values(lines, announced.layout, announced.count, at, out.values,
+                              &out.written);
     } catch (const refusal&) {
         if (!last_line(lines).starts_with("End-of-data")) throw;
         throw refusal{lines.number, "the End-of-data line comes after " +
-                                        std::to_string(out.size()) + " of the " +
+                                        std::to_string(out.values.size()) + " of the " +
                                         std::to_string(announced.count) + " values that line " +
                                         std::to_string(at) + " announces; correct the count"};
     }
@@ -347,7 +348,7 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.values.units = announced.kind.units;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
-    read_data_values(lines, announced, at, set.values.values);
+    read_data_values(lines, announced, at, set.values);
     return set;
 }
 

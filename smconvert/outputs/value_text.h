@@ -1,6 +1,9 @@
 // A value of the table as text: the shortest text that reads back to the same double, in fixed
-// notation (no exponent), a zero as "0".
+// notation (no exponent), a zero as "0"; from the double, or from the digits its field wrote
+// where a fast step of the real field read it, which give the same text.
 #pragma once
+
+#include "../record.h"
 
 #include <cstddef>
 
@@ -12,5 +15,14 @@ inline constexpr std::size_t VALUE_ROOM = 330;
 
 // Puts the text at p, where VALUE_ROOM bytes may be written; the end of the text.
 char* put_value(char* p, double v);
+
+// The same text of the value its field wrote, where `w` is known: the digits moved by the
+// decimals into fixed notation, the zeros after the last nonzero decimal dropped, a zero as "0"
+// whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the text.
+char* put_written(char* p, written_value w);
+
+// At least the length of the text put_value puts, and at most VALUE_ROOM; of put_written.
+std::size_t value_room(double v);
+std::size_t written_room(written_value w);
 
 } // namespace smconvert

@@ -71,15 +71,30 @@ double general_field(std::string_view field, const data_layout& layout, std::siz
     return r.value;
 }
 
+// The field's number by the fast steps of the layer's real field, the step of the layout's kind
+// first; false where neither takes it.
+bool short_field_of(const char* field, const data_layout& layout, short_field& n) {
+    const int w = layout.width, d = layout.decimals;
+    return layout.exponent
+               ? exponent_field_number(field, w, d, n) || plain_field_number(field, w, d, n)
+               : plain_field_number(field, w, d, n) || exponent_field_number(field, w, d, n);
+}
+
 void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
-                      std::size_t fields, std::vector<double>& out) {
+                      std::size_t fields, std::vector<double>& out,
+                      std::vector<written_value>* written) {
     const auto width = static_cast<std::size_t>(layout.width);
     for (std::size_t i = 0; i < fields; ++i) {
         const char* field = line.data() + i * width;
-        double value;
-        if (!plain_field_value(field, layout.width, layout.decimals, value))
-            value = general_field({field, width}, layout, number, i * width);
-        out.push_back(value);
+        short_field n;
+        written_value as_written{};
+        if (short_field_of(field, layout, n)) {
+            out.push_back(short_field_value(n));
+            as_written = {n.m, n.minus, 1, -n.x};
+        } else {
+            out.push_back(general_field({field, width}, layout, number, i * width));
+        }
+        if (written) written->push_back(as_written);
     }
 }
 
@@ -134,7 +149,9 @@ std::optional<data_layout> parse_data_layout(std::string_view text) {
     data_layout layout;
     if (!parts.take('(')) return std::nullopt;
     const auto per_line = parts.number();
-    if (!per_line || *per_line == 0 || !(parts.take('f') || parts.take('e'))) return std::nullopt;
+    if (!per_line || *per_line == 0) return std::nullopt;
+    layout.exponent = parts.take('e');
+    if (!layout.exponent && !parts.take('f')) return std::nullopt;
     const auto width = parts.number();
     if (!width || *width == 0 || !parts.take('.')) return std::nullopt;
     const auto decimals = parts.number();
@@ -161,17 +178,18 @@ void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) 
 }
 
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                 std::vector<double>& out) {
+                 std::vector<double>& out, std::vector<written_value>* written) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     // Room for the count, but never for more fields than the rest of the file can hold: a
     // damaged count must not ask for memory the file cannot fill.
     const std::size_t room = room_for_values(lines, layout);
     out.reserve(out.size() + (count < room ? count : room));
+    if (written) written->reserve(out.capacity());
     for (std::size_t left = count; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);
         const std::size_t fields = left < per_line ? left : per_line;
         check_line_length(line, lines.number, layout, fields);
-        read_line_values(line, lines.number, layout, fields, out);
+        read_line_values(line, lines.number, layout, fields, out, written);
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
@@ -189,9 +207,10 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
 }
 
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                           std::size_t announced_at, std::vector<double>& out) {
+                           std::size_t announced_at, std::vector<double>& out,
+                           std::vector<written_value>* written) {
     check_count_fits(lines, layout, count, announced_at);
-    read_values(lines, layout, count, out);
+    read_values(lines, layout, count, out, written);
 }
 
 } // namespace smconvert

@@ -3,6 +3,7 @@
 // record I/O layer's real field.
 #pragma once
 
+#include "../record.h"
 #include "lines.h"
 
 #include <cstddef>
@@ -19,6 +20,7 @@ struct data_layout {
     int per_line = 0;
     int width = 0;
     int decimals = 0;
+    bool exponent = false; // an E layout, whose numbers come with an exponent
 };
 
 // "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
@@ -36,11 +38,12 @@ void check_count_fits(const line_reader& lines, const data_layout& layout, std::
 
 // Appends `count` values to `out`, read from the lines after the one `lines` last gave, as
 // `layout` lays them out: per_line fields a line, the last line holding the rest (its columns
-// after them are not fields). Throws a refusal naming the line for a blank field among the
-// values, a field that is not a number, a line too short to hold its fields, a file that ends
-// before `count` values or ends inside them without a line end.
+// after them are not fields), and where `written` is given, each value as its field writes it
+// there too. Throws a refusal naming the line for a blank field among the values, a field that
+// is not a number, a line too short to hold its fields, a file that ends before `count` values
+// or ends inside them without a line end.
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                 std::vector<double>& out);
+                 std::vector<double>& out, std::vector<written_value>* written = nullptr);
 
 // Passes over the lines that `count` values laid out as `layout` take without decoding them:
 // their number, their line ends, their lengths and the unused columns of the last are refused as
@@ -50,6 +53,7 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
 // Appends the `count` values that line `announced_at` announces, as read_values does, but
 // refuses first a count that the rest of the file cannot hold (check_count_fits).
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                           std::size_t announced_at, std::vector<double>& out);
+                           std::size_t announced_at, std::vector<double>& out,
+                           std::vector<written_value>* written = nullptr);
 
 } // namespace smconvert
