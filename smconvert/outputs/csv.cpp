@@ -2,6 +2,7 @@
 
 #include "../interval.h"
 #include "../join.h"
+#include "../../recio/digits.h"
 #include "value_text.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 // The widest time: the 20 digits of a 64-bit integer, a point and the padding of a fraction.
 constexpr std::size_t TIME_ROOM = 48;
+constexpr std::uint64_t EIGHT_DIGITS = 100000000;
 
 constexpr std::string_view TIMES_TOO_LARGE =
     " s are too large to write exactly; the interval is wrong: fetch the file again from its "
@@ -56,6 +58,7 @@ struct time_text {
     }
     char* put(char* p, std::uint64_t k) const {
         const std::uint64_t t = k * units;
+        if (t < EIGHT_DIGITS && decimals < 8) return put_eight(p, t);
         p = std::to_chars(p, p + TIME_ROOM, t / scale).ptr;
         if (decimals == 0) return p;
         *p++ = '.';
@@ -64,46 +67,23 @@ struct time_text {
             p[i] = static_cast<char>('0' + fraction % 10);
         return p + decimals;
     }
-};
 
-// Row after row's time, as time_text puts it, from the text of the row before with the
-// interval's units added digit by digit, which is quicker than writing k times the units anew.
-// The text ends at END, and a time is at most 21 characters (20 digits and a point).
-class time_counter {
-  public:
-    explicit time_counter(const time_text& time) : units_(time.units) {
-        char zero[TIME_ROOM];
-        const auto length = static_cast<int>(time.put(zero, 0) - zero);
-        first_ = END - length;
-        std::copy(zero, zero + length, text_ + first_);
-    }
-
-    // The time of the row after the last one put, the first row's at first.
-    char* put_next(char* p) {
-        constexpr int BLOCK = 24; // the longest time and more, within TIME_ROOM
-        std::memcpy(p, text_ + first_, BLOCK);
-        p += END - first_;
-        advance();
-        return p;
-    }
-
-  private:
-    static constexpr int END = 32;
-    char text_[END + 24];
-    int first_;
-    std::uint64_t units_;
-
-    void advance() {
-        int carry = 0;
-        std::uint64_t left = units_;
-        for (int i = END - 1; left != 0 || carry != 0; --i) {
-            if (i < first_) text_[first_ = i] = '0';
-            if (text_[i] == '.') continue;
-            const int digit = text_[i] - '0' + static_cast<int>(left % 10) + carry;
-            left /= 10;
-            carry = digit >= 10;
-            text_[i] = static_cast<char>('0' + digit - 10 * carry);
-        }
+    // The same for a time of at most eight digits and fewer decimals, from the digits' lanes:
+    // the integer digits from the first nonzero one or the last, the point and the decimals,
+    // each piece copied as a block of eight, the excess overwritten.
+    char* put_eight(char* p, std::uint64_t t) const {
+        using namespace digits;
+        const std::uint64_t lanes = eight_digit_lanes(t);
+        char text[16];
+        store_word(text, lanes + ones * '0');
+        const int whole = 8 - decimals;
+        const int first = lanes ? std::min(std::countr_zero(lanes) / 8, whole - 1) : whole - 1;
+        std::memcpy(p, text + first, 8);
+        p += whole - first;
+        if (decimals == 0) return p;
+        *p++ = '.';
+        std::memcpy(p, text + whole, 8);
+        return p + decimals;
     }
 };
 
@@ -122,12 +102,15 @@ struct cells {
           convert(c.convert) {}
 
     char* put(char* p, std::size_t k) const {
-        if (written && written[k].known) return put_written(p, written[k]);
-        return put_value(p, convert(values[k]));
+        return written ? put_written(p, written[k]) : put_value(p, convert(values[k]));
     }
-    std::size_t room(std::size_t k) const {
-        if (written && written[k].known) return written_room(written[k]);
-        return value_room(convert(values[k]));
+    // At least the length of every value's text.
+    std::size_t room() const {
+        if (written) return values.size() * WRITTEN_ROOM;
+        std::size_t room = 0;
+        for (const double v : values)
+            room += value_room(convert(v));
+        return room;
     }
 };
 
@@ -172,9 +155,10 @@ std::size_t table_room(const plan& t, const std::vector<cells>& columns) {
     std::size_t room = t.rows * separators;
     if (!t.own_times && t.rows > 0) room += t.rows * time_text(t.step).room(t.rows - 1);
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        room += columns[i].room();
         const time_cells times(*t.columns[i].data);
-        for (std::size_t k = 0; k < columns[i].values.size(); ++k)
-            room += columns[i].room(k) + (t.own_times ? times.room(k) : 0);
+        for (std::size_t k = 0; t.own_times && k < columns[i].values.size(); ++k)
+            room += times.room(k);
     }
     return room;
 }
@@ -216,9 +200,9 @@ byte_buffer csv_text(const plan& t, bool header) {
         with_own_times(t, columns, out);
         return out;
     }
-    time_counter time{time_text(t.step)};
+    const time_text time(t.step);
     for (std::size_t k = 0; k < t.rows; ++k) {
-        char* p = time.put_next(out.room(row_room));
+        char* p = time.put(out.room(row_room), k);
         for (const cells& c : columns) {
             *p++ = ',';
             if (k < c.values.size()) p = c.put(p, k);

@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint64_t exact_power[] = {1,      10,      100,      1000,     10000,
                                          100000, 1000000, 10000000, 100000000};
 constexpr std::uint64_t EIGHT_DIGITS = 100000000;
-constexpr std::uint64_t FOUR_DIGITS = 10000;
 constexpr double DIGITS_LIMIT = 1e15; // 10^EXACT_DIGITS
 constexpr double LOG10_2 = 0.30102999566398120;
 constexpr int DOUBLE_EXPONENT_BIAS = 1023;
@@ -88,10 +87,6 @@ struct digit_run {
     int width, leading, trailing;
 };
 
-std::uint64_t eight_digit_lanes(std::uint64_t m) {
-    return digits::digit_lanes(m / FOUR_DIGITS | (m % FOUR_DIGITS) << 32);
-}
-
 // Each lane of `lanes` holds a digit's value, lane 0 the first; the lowest lane that is not zero
 // is the first nonzero digit, the highest the last.
 digit_run put_digits(char* text, std::uint64_t m) {
@@ -153,15 +148,6 @@ std::size_t value_room(double v) {
     const int e = biased == 0 ? 1 - DOUBLE_EXPONENT_BIAS : biased - DOUBLE_EXPONENT_BIAS;
     const auto room = static_cast<std::size_t>(22 + (((e < 0 ? -e : e) * 1233) >> 12));
     return std::min(room, VALUE_ROOM);
-}
-
-std::size_t written_room(written_value w) {
-    // At most 15 digits: with a point among them, or after "0." and zeros, or before zeros.
-    constexpr int DIGITS_AND_POINT = EXACT_DIGITS + 1;
-    const auto decimals = static_cast<int>(w.decimals);
-    const int unsigned_room = decimals > 0 ? std::max(DIGITS_AND_POINT, decimals + 2)
-                                           : EXACT_DIGITS - decimals;
-    return static_cast<std::size_t>(unsigned_room) + w.negative;
 }
 
 char* put_value(char* p, double v) {

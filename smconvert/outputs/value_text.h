@@ -21,8 +21,11 @@ char* put_value(char* p, double v);
 // whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the text.
 char* put_written(char* p, written_value w);
 
-// At least the length of the text put_value puts, and at most VALUE_ROOM; of put_written.
+// At least the length of the text put_value puts, and at most VALUE_ROOM.
 std::size_t value_room(double v);
-std::size_t written_room(written_value w);
+
+// The widest text put_written puts: a sign and 15 digits before 22 zeros (a sign, "0." and 22
+// decimals are fewer).
+inline constexpr std::size_t WRITTEN_ROOM = 38;
 
 } // namespace smconvert

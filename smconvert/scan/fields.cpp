@@ -80,21 +80,27 @@ bool short_field_of(const char* field, const data_layout& layout, short_field& n
                : plain_field_number(field, w, d, n) || exponent_field_number(field, w, d, n);
 }
 
+// A value that only the general path reads: the values are then kept without their fields'
+// digits, all of them, and `written` is null from here on.
+void forget_written(std::vector<written_value>*& written) {
+    std::vector<written_value>().swap(*written);
+    written = nullptr;
+}
+
 void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
                       std::size_t fields, std::vector<double>& out,
-                      std::vector<written_value>* written) {
+                      std::vector<written_value>*& written) {
     const auto width = static_cast<std::size_t>(layout.width);
     for (std::size_t i = 0; i < fields; ++i) {
         const char* field = line.data() + i * width;
         short_field n;
-        written_value as_written{};
         if (short_field_of(field, layout, n)) {
             out.push_back(short_field_value(n));
-            as_written = {n.m, n.minus, 1, -n.x};
+            if (written) written->push_back({n.m, n.minus, -n.x});
         } else {
             out.push_back(general_field({field, width}, layout, number, i * width));
+            if (written) forget_written(written);
         }
-        if (written) written->push_back(as_written);
     }
 }
 
@@ -184,6 +190,8 @@ void read_values(line_reader& lines, const data_layout& layout, std::size_t coun
     // damaged count must not ask for memory the file cannot fill.
     const std::size_t room = room_for_values(lines, layout);
     out.reserve(out.size() + (count < room ? count : room));
+    // The digits go beside values that have theirs, and none beside values that have none.
+    if (written && written->size() != out.size()) forget_written(written);
     if (written) written->reserve(out.capacity());
     for (std::size_t left = count; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);
