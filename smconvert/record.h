@@ -33,8 +33,8 @@ struct instant {
 };
 
 // A value as its field writes it, where a fast step of the real field read it: `digits` (at
-// most 15 of them) times ten to the minus `decimals` (-22 to 22), so that its shortest text is
-// those digits. Eight bytes beside each value's double.
+// most 15 of them, and at most 15 before the point) times ten to the minus `decimals` (-22 to
+// 22), so that its shortest text is those digits. Eight bytes beside each value's double.
 struct written_value {
     std::uint64_t digits : 55;
     std::uint64_t negative : 1;

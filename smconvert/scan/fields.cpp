@@ -80,7 +80,15 @@ bool short_field_of(const char* field, const data_layout& layout, short_field& n
                : plain_field_number(field, w, d, n) || exponent_field_number(field, w, d, n);
 }
 
-// A value that only the general path reads: the values are then kept without their fields'
+// Whether the number's digits are the shortest text of its double: at most EXACT_DIGITS of them
+// lie before the point. Two decimals of so few digits never read to the same double; beyond,
+// the double is an integer at least 2^53, whose text is its exact value.
+bool digits_are_its_text(const short_field& n) {
+    constexpr double DIGITS_LIMIT = 1e15; // 10^EXACT_DIGITS
+    return n.x <= 0 || exact_digits(n.m) * exact_pow10[n.x] < DIGITS_LIMIT;
+}
+
+// A value that only the general path reads, or whose digits are not its text: the values are then kept without their fields'
 // digits, all of them, and `written` is null from here on.
 void forget_written(std::vector<written_value>*& written) {
     std::vector<written_value>().swap(*written);
@@ -96,6 +104,7 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
         short_field n;
         if (short_field_of(field, layout, n)) {
             out.push_back(short_field_value(n));
+            if (written && !digits_are_its_text(n)) forget_written(written);
             if (written) written->push_back({n.m, n.minus, -n.x});
         } else {
             out.push_back(general_field({field, width}, layout, number, i * width));
