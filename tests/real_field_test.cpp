@@ -186,8 +186,8 @@ TEST(FastSteps, AgreeWithTheRulesOnEveryFieldOfTheirParts) {
     const char* const signs[] = {"", "-", "+"};
     const char* const wholes[] = {"", "0", "3", "12", "00", "987654321"};
     const char* const fractions[] = {"", ".", ".8075668", ".000010", ".1234567890123", ".5 5"};
-    const char* const exponents[] = {"", "E-03", "e+04", "D+00", "d-22", "E-29", "E+99", "E03",
-                                     "E-3", "E-123", "-03", "E 03", "E- 3", "X-03", "E-0A"};
+    const char* const exponents[] = {"",    "E-03",  "e+04", "D+00", "d-22", "E-29", "E+99", "E03",
+                                     "E-3", "E-123", "-03",  "E 03", "E- 3", "X-03", "E-0A"};
     int plain = 0, exponent = 0;
     for (const char* sign : signs)
         for (const char* whole : wholes)
@@ -231,7 +231,8 @@ TEST(FastSteps, AgreeWithTheRulesOnRandomFields) {
 }
 
 TEST(FastSteps, ThePlainStepsNumberIsItsValue) {
-    for (const char* field : {"  -.000010", "   .000000", "  77.28034", "-0.0000000", "   1234567"}) {
+    for (const char* field :
+         {"  -.000010", "   .000000", "  77.28034", "-0.0000000", "   1234567"}) {
         short_field n{};
         double value = 0;
         ASSERT_TRUE(plain_field_number(field, 10, 6, n));

@@ -1,8 +1,8 @@
 #include "csv.h"
 
+#include "../../recio/digits.h"
 #include "../interval.h"
 #include "../join.h"
-#include "../../recio/digits.h"
 #include "value_text.h"
 
 #include <algorithm>

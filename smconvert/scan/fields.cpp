@@ -88,8 +88,8 @@ bool digits_are_its_text(const short_field& n) {
     return n.x <= 0 || exact_digits(n.m) * exact_pow10[n.x] < DIGITS_LIMIT;
 }
 
-// A value that only the general path reads, or whose digits are not its text: the values are then kept without their fields'
-// digits, all of them, and `written` is null from here on.
+// A value that only the general path reads, or whose digits are not its text: the values are then
+// kept without their fields' digits, all of them, and `written` is null from here on.
 void forget_written(std::vector<written_value>*& written) {
     std::vector<written_value>().swap(*written);
     written = nullptr;

@@ -40,9 +40,9 @@ void check_count_fits(const line_reader& lines, const data_layout& layout, std::
 // `layout` lays them out: per_line fields a line, the last line holding the rest (its columns
 // after them are not fields), and where `written` is given, each value as its field writes it
 // there too, unless a field is one that the real field's fast steps leave or `written` does not
-// hold one entry for each value of `out` (it is emptied then). Throws a refusal naming the line for a blank field among the values, a field that
-// is not a number, a line too short to hold its fields, a file that ends before `count` values
-// or ends inside them without a line end.
+// hold one entry for each value of `out` (it is emptied then). Throws a refusal naming the line for
+// a blank field among the values, a field that is not a number, a line too short to hold its
+// fields, a file that ends before `count` values or ends inside them without a line end.
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out, std::vector<written_value>* written = nullptr);
 

@@ -61,9 +61,9 @@ std::string time_of(std::uint64_t k, interval step) {
     const std::string digits = std::to_string(k * step.units);
     const auto decimals = static_cast<std::size_t>(step.decimals);
     if (decimals == 0) return digits;
-    const std::string padded =
-        digits.size() > decimals ? digits
-                                 : join({std::string(decimals + 1 - digits.size(), '0'), digits});
+    const std::string padded = digits.size() > decimals
+                                   ? digits
+                                   : join({std::string(decimals + 1 - digits.size(), '0'), digits});
     const std::string_view text = padded;
     const std::size_t whole = text.size() - decimals;
     return join({text.substr(0, whole), ".", text.substr(whole)});
@@ -75,9 +75,9 @@ TEST(CsvTable, EveryRowsTimeIsExact) {
     const struct {
         interval step;
         std::size_t rows;
-    } cases[] = {{{5, 3}, 30000},  {{1, 2}, 20000},        {{2, 1}, 1000},   {{5, 0}, 1000},
-                 {{125, 5}, 1000}, {{1, 7}, 1000},         {{3, 8}, 1000},   {{7, 12}, 100},
-                 {{1, 0}, 1000},   {{99999999, 7}, 3},     {{33333333, 0}, 5}, {{9, 7}, 12000000}};
+    } cases[] = {{{5, 3}, 30000},  {{1, 2}, 20000},    {{2, 1}, 1000},     {{5, 0}, 1000},
+                 {{125, 5}, 1000}, {{1, 7}, 1000},     {{3, 8}, 1000},     {{7, 12}, 100},
+                 {{1, 0}, 1000},   {{99999999, 7}, 3}, {{33333333, 0}, 5}, {{9, 7}, 12000000}};
     for (const auto& c : cases) {
         record r;
         r.channels = {channel_of(1, "up", std::vector<double>(c.rows, 0.0))};
