@@ -1,10 +1,12 @@
 // Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
 // of its format (read_record), and what converts is planned and written as the program
 // writes it, with velocity and displacement where the file has them: the table's text and the
-// metadata, in memory. A refusal is an outcome; anything else that escapes is a finding.
+// metadata, in memory; and the text of each value that keeps its field's digits is the text of
+// its double. A refusal is an outcome; anything else that escapes is a finding.
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
+#include "smconvert/outputs/value_text.h"
 #include "smconvert/plan.h"
 
 #include <cstdint>
@@ -20,6 +22,18 @@ void check_table(const smconvert::plan& t, std::string_view text) {
     for (const char c : text)
         lines += c == '\n';
     if (lines != t.rows + 1) std::abort();
+}
+
+// The digits a field wrote give the same text as the double read from them.
+void check_written(const smconvert::record& r) {
+    char digits[smconvert::VALUE_ROOM], value[smconvert::VALUE_ROOM];
+    for (const smconvert::channel& ch : r.channels)
+        for (const smconvert::series& s : ch.data)
+            for (std::size_t k = 0; k < s.written.size(); ++k) {
+                const std::string_view a(digits, smconvert::put_written(digits, s.written[k]));
+                const std::string_view b(value, smconvert::put_value(value, s.values.at(k)));
+                if (a != b) std::abort();
+            }
 }
 
 // The files by value: combining them moves their channels into the record.
@@ -45,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const smconvert::refusal&) {
         return 0;
     }
+    check_written(files[0].r);
     convert(files, {});
     convert(files, {true, true, "g"});
     return 0;

@@ -103,9 +103,10 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
         const char* field = line.data() + i * width;
         short_field n;
         if (short_field_of(field, layout, n)) {
-            out.push_back(short_field_value(n));
+            const double value = short_field_value(n);
             if (written && !digits_are_its_text(n)) forget_written(written);
             if (written) written->push_back({n.m, n.minus, -n.x});
+            out.push_back(value);
         } else {
             out.push_back(general_field({field, width}, layout, number, i * width));
             if (written) forget_written(written);
