@@ -130,7 +130,7 @@ struct pairs {
         peak_kib = std::max(peak_kib, program_run.peak_kib);
     }
     void report(benchmark::State& state) const {
-        state.counters["program_ms"] = median(program) * 1e3;
+        state.counters["smconvert_ms"] = median(program) * 1e3;
         state.counters["floor_ms"] = median(floor) * 1e3;
         state.counters["ratio_median"] = median(ratio);
         state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());

@@ -20,8 +20,8 @@ double exact_decimal(std::uint64_t m, int x) {
 // The number in [first, end): digits with at most one point among them, at most EXACT_DIGITS
 // digits. Sets m to the digits and `fraction` to the count of digits after the point (d without
 // one).
-bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
-                  std::int32_t& fraction) {
+inline bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
+                         std::int32_t& fraction) {
     const auto length = end - first;
     if (length == 0) return false;
     const char* point = nullptr;
@@ -44,8 +44,8 @@ bool plain_number(const char* first, const char* end, std::int32_t d, std::uint6
 // the columns before the number read as zeros, the point is taken out (the lanes below it move
 // up one lane and a "0" fills lane 0) and the digits after it counted, and the eight lanes must
 // then all be digits.
-bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
-                           std::int32_t& fraction) {
+inline bool plain_number_of_eight(const char* first, const char* end, std::int32_t d,
+                                  std::uint64_t& m, std::int32_t& fraction) {
     using namespace digits;
     const auto length = end - first;
     std::uint64_t v = load_word(end - 8);
