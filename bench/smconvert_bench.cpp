@@ -177,8 +177,8 @@ BENCHMARK_CAPTURE(WholeRunAgainstFloor, PEER_AT2, peer_record)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(PAIRS);
 
-// The peak memory is the child's maximum resident set (wait4's ru_maxrss). The system counts
-// into it this process's resident set at the spawn, which `bench_kib` shows to be far less.
+// The peak memory is the child's maximum resident set (wait4's ru_maxrss), which on Linux may
+// include this process's resident set at the spawn: `bench_mib` shows it to be far less.
 void LargeCosmosAgainstFloor(benchmark::State& state) {
     const scratch dir;
     const fs::path file = dir.path / "large.V2c";
