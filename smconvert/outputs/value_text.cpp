@@ -3,14 +3,14 @@
 // those digits: two different decimals of at most 15 significant digits lie further apart than
 // a double's spacing, so no shorter decimal reads back to the same double. The fast step finds
 // that decimal and proves it by reading it back; any other value goes to the C++ library's
-// shortest conversion, which stays the definition.
+// shortest conversion, which stays the definition. Where the reader kept the digits of the
+// value's field, the same text is written from them (put_written), without the double.
 #include "value_text.h"
 
 #include "../../recio/digits.h"
 #include "../../recio/real_field.h"
 
 #include <algorithm>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -146,8 +146,8 @@ std::size_t value_room(double v) {
     // significant digits, a point and a sign.
     const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF);
     const int e = biased == 0 ? 1 - DOUBLE_EXPONENT_BIAS : biased - DOUBLE_EXPONENT_BIAS;
-    const auto room = static_cast<std::size_t>(22 + (((e < 0 ? -e : e) * 1233) >> 12));
-    return std::min(room, VALUE_ROOM);
+    const int room = 22 + (((e < 0 ? -e : e) * 1233) >> 12);
+    return std::min(static_cast<std::size_t>(room), VALUE_ROOM);
 }
 
 char* put_value(char* p, double v) {

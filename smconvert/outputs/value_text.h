@@ -16,9 +16,10 @@ inline constexpr std::size_t VALUE_ROOM = 330;
 // Puts the text at p, where VALUE_ROOM bytes may be written; the end of the text.
 char* put_value(char* p, double v);
 
-// The same text of the value its field wrote, where `w` is known: the digits moved by the
-// decimals into fixed notation, the zeros after the last nonzero decimal dropped, a zero as "0"
-// whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the text.
+// The same text from the digits the value's field wrote, without the double: the digits moved
+// by the decimals into fixed notation, the zeros after the last nonzero decimal dropped, a zero
+// as "0" whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the
+// text.
 char* put_written(char* p, written_value w);
 
 // At least the length of the text put_value puts, and at most VALUE_ROOM.
