@@ -7,6 +7,10 @@ converter=$3
 smconvert=$4
 plot_table=$(dirname -- "$script")/plot-table
 
+# StationXML's time of making fixed, so that a run of the tool and one by hand give the same bytes.
+SOURCE_DATE_EPOCH=1700000000
+export SOURCE_DATE_EPOCH
+
 work=${TMPDIR:-/tmp}/$(basename -- "$0" .sh).$$
 mkdir "$work" || exit 1
 trap 'rm -rf -- "$work"' EXIT

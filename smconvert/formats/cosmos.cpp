@@ -55,7 +55,7 @@ bool starts_cosmos_data_set(std::string_view line) {
     return line.find(format_key) != std::string_view::npos;
 }
 
-const std::string example_announcement =
+constexpr std::string_view example_announcement =
     "\"42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)\"";
 
 struct header_field {
@@ -331,8 +331,8 @@ data_announcement parse_data_announcement(std::string_view line, std::size_t at)
     const std::string_view units = trim(units_text.substr(0, units_text.find_first_of("(,")));
     const std::string_view layout_text = trim(value_after_equals(line, "Format"));
     if (!count || quantity_words.empty() || units.empty() || layout_text.empty())
-        throw refusal{at, "no data announcement here (" + example_announcement +
-                              "); check the count of comment lines before it"};
+        throw refusal{at, join({"no data announcement here (", example_announcement,
+                                "); check the count of comment lines before it"})};
     if (*count == 0) throw refusal{at, "no values announced; check the count"};
     const units_kind kind = find_units(quantity_words, units, at);
     const std::optional<data_layout> reals = parse_data_layout(layout_text);
@@ -392,13 +392,14 @@ void check_whole_numbers(const std::vector<double>& values, const data_announcem
 // A count beyond the values runs into the End-of-data line, which the data fields refuse as a
 // field that is not a number; what is wrong there is the count.
 void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
-                      std::vector<double>& out) {
+                      series& out) {
     try {
-        read_announced_values(lines, announced.layout, announced.count, at, out);
+        read_announced_values(lines, announced.layout, announced.count, at, out.values,
+                              &out.written);
     } catch (const refusal&) {
         if (!is_end_of_data(last_line(lines))) throw;
         throw refusal{lines.number, "the End-of-data line comes after " +
-                                        std::to_string(out.size()) + " of the " +
+                                        std::to_string(out.values.size()) + " of the " +
                                         std::to_string(announced.count) + " values that line " +
                                         std::to_string(at) + " announces; correct the count"};
     }
@@ -425,7 +426,7 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.values.units = announced.kind.units;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
-    read_data_values(lines, announced, at, set.values.values);
+    read_data_values(lines, announced, at, set.values);
     if (announced.whole_numbers) check_whole_numbers(set.values.values, announced, at);
     return set;
 }

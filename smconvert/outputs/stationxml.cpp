@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace smconvert {
 
@@ -77,13 +81,23 @@ std::string time_text(std::int64_t us) {
     return iso8601(instant_of_microseconds(us));
 }
 
+// When the document is made, to the second; SOURCE_DATE_EPOCH (seconds since 1970), where set,
+// stands for it, as the reproducible-builds convention has it, so that a run can be repeated to
+// the byte.
 std::string created_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    using namespace std::chrono;
+    std::int64_t seconds =
+        duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        std::int64_t given = 0;
+        const char* end = epoch + std::strlen(epoch);
+        const auto [at, error] = std::from_chars(epoch, end, given);
+        if (error == std::errc{} && at == end && *epoch != '\0') seconds = given;
+    }
+    instant t = instant_of_microseconds(seconds * 1'000'000);
+    t.fraction = 0;
+    t.fraction_digits = 0;
+    return iso8601(t);
 }
 
 // The first and last sample's times of a channel, where it has a start.

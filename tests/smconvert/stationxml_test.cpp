@@ -161,3 +161,20 @@ TEST(StationXml, IsWellFormedWhateverTheStationsNameHolds) {
 }
 
 } // namespace
+
+TEST(StationXml, SourceDateEpochStandsForTheTimeOfMaking) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    run_options fixed;
+    fixed.wrapper = {"env", "SOURCE_DATE_EPOCH=1700000000"};
+    ASSERT_EQ(
+        run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}, fixed).status,
+        0);
+    const std::string first = dir.read("CE89146.xml"), metadata = dir.read("CE89146.json");
+    EXPECT_NE(first.find("  <Created>2023-11-14T22:13:20Z</Created>\n"), std::string::npos);
+    ASSERT_EQ(
+        run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}, fixed).status,
+        0);
+    EXPECT_EQ(dir.read("CE89146.xml"), first);
+    EXPECT_EQ(dir.read("CE89146.json"), metadata);
+}
