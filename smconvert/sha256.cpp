@@ -2,6 +2,7 @@
 // the length in bits as 64 bits big-endian), each block mixed into eight 32-bit words.
 #include "sha256.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -86,6 +87,15 @@ void mix_last_blocks(state& hash, const char* rest, std::size_t left, std::uint6
         mix_block(hash, tail + i * BLOCK);
 }
 
+std::string hex_of(const state& hash) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint32_t word : hash)
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text += HEX[(word >> shift) & 0xf];
+    return text;
+}
+
 } // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -94,12 +104,32 @@ std::string sha256_hex(std::string_view bytes) {
     for (std::size_t at = 0; at < whole; at += BLOCK)
         mix_block(hash, reinterpret_cast<const unsigned char*>(bytes.data() + at));
     mix_last_blocks(hash, bytes.data() + whole, bytes.size() - whole, bytes.size());
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint32_t word : hash)
-        for (int shift = 28; shift >= 0; shift -= 4)
-            text += HEX[(word >> shift) & 0xf];
-    return text;
+    return hex_of(hash);
+}
+
+sha256::sha256() : hash_(INITIAL_STATE) {}
+
+void sha256::update(std::string_view bytes) {
+    total_bytes_ += bytes.size();
+    if (pending_bytes_ > 0) {
+        const std::size_t taken = std::min(BLOCK - pending_bytes_, bytes.size());
+        std::memcpy(pending_ + pending_bytes_, bytes.data(), taken);
+        pending_bytes_ += taken;
+        bytes.remove_prefix(taken);
+        if (pending_bytes_ < BLOCK) return;
+        mix_block(hash_, pending_);
+        pending_bytes_ = 0;
+    }
+    for (; bytes.size() >= BLOCK; bytes.remove_prefix(BLOCK))
+        mix_block(hash_, reinterpret_cast<const unsigned char*>(bytes.data()));
+    if (!bytes.empty()) std::memcpy(pending_, bytes.data(), bytes.size());
+    pending_bytes_ = bytes.size();
+}
+
+std::string sha256::hex() const {
+    state hash = hash_;
+    mix_last_blocks(hash, reinterpret_cast<const char*>(pending_), pending_bytes_, total_bytes_);
+    return hex_of(hash);
 }
 
 } // namespace smconvert

@@ -29,6 +29,17 @@ TEST_P(Sha256, IsTheStandardsDigest) {
     EXPECT_EQ(sha256_hex(GetParam().text), GetParam().digest);
 }
 
+// Given in pieces of every size up to past two blocks, as a table's blocks are.
+TEST_P(Sha256, IsTheStandardsDigestGivenInPieces) {
+    const std::string_view text = GetParam().text;
+    for (std::size_t piece = 1; piece <= 130; ++piece) {
+        smconvert::sha256 digest;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            digest.update(text.substr(at, piece));
+        EXPECT_EQ(digest.hex(), GetParam().digest) << "pieces of " << piece << " bytes";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Examples, Sha256,
     testing::Values(
@@ -66,6 +77,24 @@ TEST(Sha256, IsSha256sumsAtEveryLengthAroundTheBlocksEdges) {
             text += static_cast<char>(i * 37 + 11);
         dir.write("bytes", text);
         EXPECT_EQ(sha256_hex(text), sha256sum_of(dir / "bytes")) << length << " bytes";
+    }
+}
+
+// Every split of every length around the blocks' edges into two pieces, with empty pieces among
+// them: the one-shot digest.
+TEST(Sha256, InPiecesIsTheOneShotDigestAtEverySplit) {
+    for (std::size_t length = 0; length <= 130; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>(i * 37 + 11);
+        const std::string whole = sha256_hex(text);
+        for (std::size_t split = 0; split <= length; ++split) {
+            smconvert::sha256 digest;
+            digest.update(std::string_view(text).substr(0, split));
+            digest.update({});
+            digest.update(std::string_view(text).substr(split));
+            EXPECT_EQ(digest.hex(), whole) << length << " bytes split at " << split;
+        }
     }
 }
 
