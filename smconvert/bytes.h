@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -30,11 +31,16 @@ class byte_buffer {
     }
     // The bytes of the last room up to `end` are used.
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
+    // None used, the room kept for the next.
+    void clear() { used_ = 0; }
 
   private:
     std::unique_ptr<char[]> bytes_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
+
+// Takes the bytes of an output a block at a time, as they are made.
+using block_sink = std::function<void(std::string_view block)>;
 
 } // namespace smconvert

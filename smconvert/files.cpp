@@ -141,10 +141,13 @@ struct placing {
 struct unit {
     std::vector<open_folder> folders;
     std::vector<placing> places;
-    bool replacing = false; // an existing output is replaced or removed
+    std::vector<int> written; // each output's temporary while it is open; -1 else
+    bool replacing = false;   // an existing output is replaced or removed
 
     unit() = default;
     ~unit() {
+        for (const int fd : written)
+            if (fd >= 0) ::close(fd);
         for (const open_folder& f : folders)
             ::close(f.fd);
     }
@@ -252,9 +255,7 @@ void write_all(int fd, std::string_view text, const std::string& name) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fail(name, "cannot write it", error);
+            fail(name, "cannot write it", errno);
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -273,18 +274,33 @@ int create_temporary(temporary& t) {
     return fd;
 }
 
+// The output's bytes in its temporary, which stays open (`fd`, closed by the unit on a failure).
+void write_temporary(const output& out, temporary& t, int& fd) {
+    fd = create_temporary(t);
+    if (fd < 0) fail(out.name, "cannot create it", errno);
+    if (out.make)
+        out.make([&](std::string_view block) { write_all(fd, block, out.name); });
+    else
+        write_all(fd, out.text, out.name);
+}
+
 // Synced to disk where it replaces an old output, so that a power cut after the rename cannot
 // leave an empty file where the old one stood.
-void write_temporary(const output& out, temporary& t, bool sync) {
-    const int fd = create_temporary(t);
-    if (fd < 0) fail(out.name, "cannot create it", errno);
-    write_all(fd, out.text, out.name);
-    if (sync && ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(out.name, "cannot write it", error);
-    }
-    if (::close(fd) != 0) fail(out.name, "cannot write it", errno);
+void close_temporary(const output& out, int& fd, bool sync) {
+    if (sync && ::fsync(fd) != 0) fail(out.name, "cannot write it", errno);
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) fail(out.name, "cannot write it", errno);
+}
+
+// The last first, so that an output made as it is written can name the bytes of those after it
+// (the metadata its table's); synced and closed in the order given.
+void write_temporaries(unit& u, const std::vector<output>& outputs) {
+    u.written.assign(outputs.size(), -1);
+    for (std::size_t i = outputs.size(); i-- > 0;)
+        if (!outputs[i].remove) write_temporary(outputs[i], temporaries[i], u.written[i]);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (!outputs[i].remove) close_temporary(outputs[i], u.written[i], u.replacing);
 }
 
 // ---- The folders locked ----------------------------------------------------------------------
@@ -534,8 +550,7 @@ void write_outputs(const std::vector<output>& outputs) {
     unit u;
     try {
         open_places(u, outputs);
-        for (std::size_t i = 0; i < outputs.size(); ++i)
-            if (!outputs[i].remove) write_temporary(outputs[i], temporaries[i], u.replacing);
+        write_temporaries(u, outputs);
         const std::vector<stale_temporary> stale = find_stale_temporaries(u);
         // The locks wait for another run on these folders with the signals free, so that an
         // interrupt still ends the wait.

@@ -8,6 +8,7 @@
 #include "bytes.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,17 +47,22 @@ class input_file {
 };
 
 // One output and its contents; `remove` asks instead that an existing file of that name goes.
+// Where `make` is set, it makes the contents instead of `text`, handing them on a block at a
+// time as the temporary is written.
 struct output {
     std::string name;
     std::string_view text;
     bool remove = false;
+    std::function<void(const block_sink& put)> make = {};
 };
 
 // INT, TERM and HUP (unless ignored when the run started) remove the temporaries and end the
 // run with 128 plus the signal's number.
 void install_signal_handlers();
 
-// Every output written under its temporary name (.NAME.PID.tmp), then, with the folders locked
+// Every output written under its temporary name (.NAME.PID.tmp), the last first, so that an
+// output made later can name the bytes of those after it (the metadata its table's), each then
+// synced where it must be and closed in the order given; then, with the folders locked
 // in a fixed order, all put in place (or removed) in the order given: each old output is kept
 // under a temporary name first (.NAME.PID.old), and put back if a later step fails; the kept
 // ones go only when all are in place. Where an output is replaced, the temporaries and the

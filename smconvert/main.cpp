@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -376,6 +377,22 @@ std::string name_beside(const std::string& name, const std::string& metadata) {
     return folder == metadata_folder ? name.substr(slash + 1) : name;
 }
 
+// An output made as it is written, its size and digest taken from its blocks on the way.
+std::function<void(const block_sink&)>
+listed_as_made(const std::function<void(const block_sink&)>& make, written_output& listed) {
+    return [&make, &listed](const block_sink& put) {
+        sha256 digest;
+        std::uint64_t bytes = 0;
+        make([&](std::string_view block) {
+            digest.update(block);
+            bytes += block.size();
+            put(block);
+        });
+        listed.bytes = bytes;
+        listed.sha256 = digest.hex();
+    };
+}
+
 int convert(const options& o) {
     std::vector<source_file> files = read_files(o);
     record merged = combine(files, o.force);
@@ -389,19 +406,23 @@ int convert(const options& o) {
     const output_request request{merged, p, o.table, stem_of(o.table), o.header};
     std::vector<output_file> written;
     std::vector<written_output> listed;
-    // The metadata after every other output, whose bytes it names.
     for (const output_format* f : in_writing_order(o.to))
         for (output_file& file : f->write(request)) {
             listed.push_back({name_beside(file.name, metadata_name(o.table)), f->name,
-                              file.bytes.view().size(), sha256_hex(file.bytes.view())});
+                              file.bytes.view().size(),
+                              file.make ? "" : sha256_hex(file.bytes.view())});
             written.push_back(std::move(file));
         }
-    const std::string metadata = metadata_json(files, merged, p, listed, warnings);
+    // The metadata is made after every other output, whose bytes it names: write_outputs makes
+    // the last first.
     std::vector<output> outputs;
-    outputs.push_back({metadata_name(o.table), metadata});
+    outputs.push_back({metadata_name(o.table), {}, false, [&](const block_sink& put) {
+                           put(metadata_json(files, merged, p, listed, warnings));
+                       }});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    for (const output_file& file : written)
-        outputs.push_back({file.name, file.bytes.view()});
+    for (std::size_t i = 0; i < written.size(); ++i)
+        outputs.push_back({written[i].name, written[i].bytes.view(), false,
+                           written[i].make ? listed_as_made(written[i].make, listed[i]) : nullptr});
     check_names_differ(outputs);
     const bool warned = write_error_stream(report);
     write_outputs(outputs);

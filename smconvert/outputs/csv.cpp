@@ -24,20 +24,6 @@ constexpr std::string_view TIMES_TOO_LARGE =
     " s are too large to write exactly; the interval is wrong: fetch the file again from its "
     "archive";
 
-// The time of every row must be exact: the last row's time, in units of the interval's last
-// decimal, must fit in 64 bits.
-void check_times(const plan& t) {
-    if (t.own_times) return;
-    const interval step = normalized(t.step);
-    if (t.rows > 1 && step.units > std::numeric_limits<std::uint64_t>::max() / (t.rows - 1)) {
-        const column& c = t.columns.front();
-        throw file_refusal{c.ch->source,
-                           {c.data->first_line, join({"the times of ", std::to_string(t.rows),
-                                                      " points at an interval of ",
-                                                      interval_text(t.step), TIMES_TOO_LARGE})}};
-    }
-}
-
 // Row k's time, k times the interval, exactly: the integer k * units with the interval's
 // decimals put back.
 struct time_text {
@@ -51,11 +37,6 @@ struct time_text {
         decimals = n.decimals;
         for (int i = 0; i < decimals; ++i)
             scale *= 10;
-    }
-    // The length of row k's time, which no earlier row's exceeds.
-    std::size_t room(std::uint64_t k) const {
-        char text[TIME_ROOM];
-        return static_cast<std::size_t>(put(text, k) - text);
     }
     char* put(char* p, std::uint64_t k) const {
         const std::uint64_t t = k * units;
@@ -105,14 +86,6 @@ struct cells {
     char* put(char* p, std::size_t k) const {
         return written ? put_written(p, written[k]) : put_value(p, convert(values[k]));
     }
-    // At least the length of every value's text.
-    std::size_t room() const {
-        if (written) return values.size() * WRITTEN_ROOM;
-        std::size_t room = 0;
-        for (const double v : values)
-            room += value_room(convert(v));
-        return room;
-    }
 };
 
 // "chan1_time_s" for the column "chan1_360deg_accel_g".
@@ -144,34 +117,35 @@ struct time_cells {
     char* put(char* p, std::size_t k) const {
         return times.empty() ? step.put(p, k) : put_value(p, times[k]);
     }
-    std::size_t room(std::size_t k) const {
-        return times.empty() ? step.room(k) : value_room(times[k]);
+};
+
+// The table's bytes gathered into blocks, each handed on once it holds TABLE_BLOCK bytes: one
+// buffer for the whole table, its pages touched once.
+struct table_blocks {
+    const block_sink& put;
+    std::size_t row_room;
+    byte_buffer bytes;
+
+    table_blocks(const block_sink& sink, std::size_t room)
+        : put(sink), row_room(room), bytes(TABLE_BLOCK + room) {}
+    // Room for the next row.
+    char* row() {
+        if (bytes.view().size() >= TABLE_BLOCK) flush();
+        return bytes.room(row_room);
+    }
+    void flush() {
+        if (!bytes.view().empty()) put(bytes.view());
+        bytes.clear();
     }
 };
 
-// At least the length of the table after its header: the rows' separators, times and values,
-// each value's text bounded by the digits or the double it comes from.
-std::size_t table_room(const plan& t, const std::vector<cells>& columns) {
-    const std::size_t separators = t.own_times ? 2 * columns.size() : columns.size() + 1;
-    std::size_t room = t.rows * separators;
-    if (!t.own_times && t.rows > 0) room += t.rows * time_text(t.step).room(t.rows - 1);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        room += columns[i].room();
-        const time_cells times(*t.columns[i].data);
-        for (std::size_t k = 0; t.own_times && k < columns[i].values.size(); ++k)
-            room += times.room(k);
-    }
-    return room;
-}
-
 // Each column after its own time column.
-void with_own_times(const plan& t, const std::vector<cells>& columns, byte_buffer& out) {
-    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+void with_own_times(const plan& t, const std::vector<cells>& columns, table_blocks& out) {
     std::vector<time_cells> times;
     for (const column& c : t.columns)
         times.emplace_back(*c.data);
     for (std::size_t k = 0; k < t.rows; ++k) {
-        char* p = out.room(row_room);
+        char* p = out.row();
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) *p++ = ',';
             const bool here = k < columns[i].values.size();
@@ -180,45 +154,72 @@ void with_own_times(const plan& t, const std::vector<cells>& columns, byte_buffe
             if (here) p = columns[i].put(p, k);
         }
         *p++ = '\n';
-        out.commit(p);
+        out.bytes.commit(p);
     }
 }
 
 } // namespace
 
-byte_buffer csv_text(const plan& t, bool header) {
+// The time of every row must be exact: the last row's time, in units of the interval's last
+// decimal, must fit in 64 bits.
+void check_times(const plan& t) {
+    if (t.own_times) return;
+    const interval step = normalized(t.step);
+    if (t.rows > 1 && step.units > std::numeric_limits<std::uint64_t>::max() / (t.rows - 1)) {
+        const column& c = t.columns.front();
+        throw file_refusal{c.ch->source,
+                           {c.data->first_line, join({"the times of ", std::to_string(t.rows),
+                                                      " points at an interval of ",
+                                                      interval_text(t.step), TIMES_TOO_LARGE})}};
+    }
+}
+
+void write_table(const plan& t, bool header, const block_sink& put) {
     check_times(t);
     std::vector<cells> columns;
     for (const column& c : t.columns)
         columns.emplace_back(c);
-    const std::string head = header ? header_text(t) : "";
-    // The table's length, and room past it for the widest row, into which the writing of a row
-    // may reach but which is never touched.
+    // A block, and room past it for the widest row, into which the writing of a row may reach.
     const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
-    byte_buffer out(head.size() + table_room(t, columns) + row_room);
-    out.commit(std::copy(head.begin(), head.end(), out.room(head.size())));
+    table_blocks out(put, row_room);
+    if (header) {
+        const std::string head = header_text(t);
+        out.bytes.commit(std::copy(head.begin(), head.end(), out.bytes.room(head.size())));
+    }
     if (t.own_times) {
         with_own_times(t, columns, out);
-        return out;
-    }
-    const time_text time(t.step);
-    for (std::size_t k = 0; k < t.rows; ++k) {
-        char* p = time.put(out.room(row_room), k);
-        for (const cells& c : columns) {
-            *p++ = ',';
-            if (k < c.values.size()) p = c.put(p, k);
+    } else {
+        const time_text time(t.step);
+        for (std::size_t k = 0; k < t.rows; ++k) {
+            char* p = time.put(out.row(), k);
+            for (const cells& c : columns) {
+                *p++ = ',';
+                if (k < c.values.size()) p = c.put(p, k);
+            }
+            *p++ = '\n';
+            out.bytes.commit(p);
         }
-        *p++ = '\n';
-        out.commit(p);
     }
-    return out;
+    out.flush();
+}
+
+byte_buffer csv_text(const plan& t, bool header) {
+    byte_buffer text;
+    write_table(t, header, [&](std::string_view block) {
+        text.commit(std::copy(block.begin(), block.end(), text.room(block.size())));
+    });
+    return text;
 }
 
 namespace {
 
+// Made as it is written, block by block; its times checked first, with the other writers'
+// refusals.
 std::vector<output_file> write_csv(const output_request& q) {
+    check_times(q.p);
     std::vector<output_file> files;
-    files.push_back({q.table, csv_text(q.p, q.header)});
+    files.push_back(
+        {q.table, {}, [&q](const block_sink& put) { write_table(q.p, q.header, put); }});
     return files;
 }
 

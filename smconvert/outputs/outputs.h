@@ -1,6 +1,7 @@
 // The table of the outputs a run can write (--to): for each its name, its writer and the files
-// it writes. A writer turns the record and the plan into whole files in memory, or throws a
-// file_refusal for what its format cannot hold; the run puts them in place afterwards. Below
+// it writes. A writer turns the record and the plan into whole files in memory (or, for the
+// table, into a way of making it block by block as it is written), or throws a file_refusal for
+// what its format cannot hold; the run puts them in place afterwards. Below
 // the table, what more than one writer needs.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,9 @@ namespace smconvert {
 struct output_file {
     std::string name;
     byte_buffer bytes;
+    // Where set, the bytes are not made whole but by this, handed on a block at a time as the
+    // file is written.
+    std::function<void(const block_sink& put)> make = {};
 };
 
 // What every writer is given.

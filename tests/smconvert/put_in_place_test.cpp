@@ -412,4 +412,69 @@ TEST_F(OldOutputs, AreSyncedToDiskWhereTheyReplaceOldOnes) {
     EXPECT_EQ(syncs(fresh), 0);
 }
 
+// A table of many blocks over old outputs: 30,000 points, about 600 KB of table.
+class LargeTable : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+        v2_channel ch;
+        ch.accel.clear();
+        for (int i = 0; i < 30000; ++i)
+            ch.accel.push_back(i % 2 ? "  -.000010" : "   .012345");
+        ch.veloc = ch.displ = {};
+        dir.write("REC.V2", v2_file({ch}));
+        dir.write("REC.csv", "the old table\n");
+        dir.write("REC.json", "the old metadata\n");
+    }
+    folder dir;
+};
+
+// The bytes written of each write to the table's temporary, in order.
+std::vector<std::size_t> table_writes(const std::vector<std::string>& trace) {
+    std::string descriptor;
+    std::vector<std::size_t> sizes;
+    for (const std::string& line : trace) {
+        if (line.rfind("openat(", 0) == 0 && line.find("\".REC.csv.") != std::string::npos)
+            descriptor = line.substr(line.rfind(' ') + 1);
+        else if (!descriptor.empty() && line.rfind("write(" + descriptor + ",", 0) == 0)
+            sizes.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
+    }
+    return sizes;
+}
+
+TEST_F(LargeTable, IsWrittenInBlocksOfAtLeast64KiBAsItIsMade) {
+    const std::vector<std::size_t> writes = table_writes(trace_of(dir, {"REC.V2"}, "openat,write"));
+    ASSERT_GT(writes.size(), 2u);
+    for (std::size_t i = 0; i + 1 < writes.size(); ++i)
+        EXPECT_GE(writes[i], std::size_t{1} << 16) << "write " << i + 1;
+    ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
+    const std::string table = dir.read("REC.csv");
+    std::size_t total = 0;
+    for (const std::size_t n : writes)
+        total += n;
+    EXPECT_EQ(total, table.size());
+    EXPECT_EQ(stated_digest(dir.read("REC.json")), smconvert::sha256_hex(table));
+    EXPECT_NE(dir.read("REC.json").find("\"bytes\": " + std::to_string(table.size())),
+              std::string::npos);
+}
+
+// A failing write of any block (the first, one between, the last) fails the run with every
+// output old and no temporary left.
+TEST_F(LargeTable, AFailingWriteOfABlockLeavesEveryOutputOld) {
+    const std::size_t blocks = table_writes(trace_of(dir, {"REC.V2"}, "openat,write")).size();
+    for (const std::size_t when : {std::size_t{1}, blocks / 2 + 1, blocks}) {
+        SCOPED_TRACE("the write of block " + std::to_string(when));
+        // The table is written first, so that the metadata can name its bytes.
+        const outcome run =
+            run_smconvert(dir, {"REC.V2"},
+                          {{"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                            "inject=write:error=ENOSPC:when=" + std::to_string(when)}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "smconvert: REC.csv: cannot write it: No space left on device\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
+        EXPECT_EQ(dir.read("REC.csv"), "the old table\n");
+        EXPECT_EQ(dir.read("REC.json"), "the old metadata\n");
+    }
+}
+
 } // namespace
