@@ -144,8 +144,10 @@ void read_into(int fd, const std::string& name, byte_buffer& text, std::size_t l
     ::close(fd);
 }
 
+// "-" is standard input, read through a descriptor of its own, which the read closes.
 int open_to_read(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw io_failure{name, "cannot open it", errno};
     return fd;
 }
@@ -169,6 +171,27 @@ byte_buffer read_file_head(const std::string& name, std::size_t limit) {
     byte_buffer head(limit);
     read_into(fd, name, head, limit);
     return head;
+}
+
+bool is_pipe_or_device(const std::string& name) {
+    // A name under /dev or /proc stands for a stream or a device even where it leads to a
+    // regular file, as /dev/stdin does when standard input is redirected from one.
+    const std::string_view n = name;
+    if (n.starts_with("/dev/") || n.starts_with("/proc/")) return true;
+    struct stat st;
+    return n != "-" && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
+}
+
+void write_standard_output(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw io_failure{"-", "cannot write it", errno};
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 void install_signal_handlers() {

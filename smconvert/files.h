@@ -19,6 +19,7 @@ struct io_failure {
     int error = 0;     // errno; 0 when `doing` says it all
 };
 
+// "-" is standard input.
 byte_buffer read_whole_file(const std::string& name);
 // At most the first `limit` bytes of the file, however large it is (a device too).
 byte_buffer read_file_head(const std::string& name, std::size_t limit);
@@ -29,6 +30,14 @@ struct output {
     std::string_view text;
     bool remove = false;
 };
+
+// Whether the name is a pipe, a device or a socket, or a name under /dev or /proc (such as
+// /dev/stdin): no outputs are named after it beside it. False for standard input ("-"), a
+// folder and a name that is not there.
+bool is_pipe_or_device(const std::string& name);
+
+// The whole text on standard output. Throws an io_failure naming "-".
+void write_standard_output(std::string_view text);
 
 // INT, TERM and HUP (unless ignored when the run started) remove the temporaries and end the
 // run with 128 plus the signal's number.

@@ -31,12 +31,15 @@ const char help[] =
     "COSMOS .V1c/.V2c; the format is told by the file's content) into one CSV table: a header\n"
     "row, then the time and every point of every channel. Its metadata goes beside it as JSON.\n"
     "\n"
-    "  -o TABLE        the table (default: NAME.csv beside FILE, NAME being FILE's name less\n"
-    "                  its last suffix); needed with several FILEs\n"
+    "  -o TABLE        the table (default: FILE.csv, FILE's whole name and .csv); needed with\n"
+    "                  several FILEs or with - (standard input); -o - writes it to standard\n"
+    "                  output\n"
+    "  --metadata FILE the metadata (default: TABLE less .csv, plus .json; none with -o -)\n"
     "  --no-header     no header row\n"
     "  --velocity      each channel's velocity columns too (volume 2; PEER: its .VT2 file)\n"
     "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
-    "  --units U       accelerations in g, cm/s2 or m/s2 (1 g = 980.665 cm/s2)\n"
+    "  --units U       every column in one system: SI or m/s2 (m/s2, m/s, m), cgs or cm/s2\n"
+    "                  (cm/s2, cm/s, cm), g (g, cm/s, cm); 1 g = 980.665 cm/s2\n"
     "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
     "                  an existing FILE is removed\n"
     "  --force         several files of different records into one table\n"
@@ -44,24 +47,29 @@ const char help[] =
     "                  unknown, or unreadable: and why); status 1 if any is not known\n"
     "  --record-key    convert nothing: print each FILE's name, a tab, its number of\n"
     "                  channels, a tab and a key that the files of one record share\n"
-    "  --help          this text\n"
+    "  -h, --help      this text\n"
     "  --version       the version\n"
     "\n"
-    "The metadata is TABLE less its .csv suffix, plus .json. The table and the metadata are\n"
-    "written whole under temporary names and then put in place, so a refusal, a failure or an\n"
-    "interrupt leaves existing ones as they were.\n"
+    "A FILE - is standard input. Without --units each quantity is written in the units of its\n"
+    "first FILE. The table and the metadata are written whole under temporary names and then\n"
+    "put in place, so a refusal, a failure or an interrupt leaves existing ones as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
     "error stream, nothing written), 2 wrong usage.\n"
     "Manual: man smconvert (man -l man/smconvert.1 in the source tree).\n";
 
+// The name of standard input or output on the command line.
+constexpr std::string_view STANDARD_STREAM = "-";
+
 struct options {
     std::vector<std::string> files;
     std::string table;
+    std::string metadata; // empty: none (the table on standard output without --metadata)
+    bool table_given = false;
     std::string report;
     bool force = false;
     bool header = true;
     plan_options layout;
-    std::string_view answer; // "--help" or "--version", given anywhere before "--"
+    std::string_view answer; // "--help" (or "-h") or "--version", given anywhere before "--"
     std::string_view query;  // "--identify" or "--record-key": a question about each file
 };
 
@@ -74,13 +82,10 @@ struct usage_error {
     throw usage_error{join(what)};
 }
 
-// "dir/CE89146.V2" gives "dir/CE89146.csv".
+// "dir/CE89146.V2" gives "dir/CE89146.V2.csv": the whole name, so that the .V1 and the .V2 of
+// one record never write one table.
 std::string default_table(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = file.rfind('.');
-    const std::size_t end = dot != std::string::npos && dot > name_start ? dot : file.size();
-    return join({std::string_view(file).substr(0, end), ".csv"});
+    return join({file, ".csv"});
 }
 
 std::string metadata_name(const std::string& table) {
@@ -90,13 +95,41 @@ std::string metadata_name(const std::string& table) {
 }
 
 int answer(std::string_view option) {
-    std::fputs(option == "--help" ? help : "smconvert " SMCONVERT_VERSION "\n", stdout);
+    std::fputs(option == "--version" ? "smconvert " SMCONVERT_VERSION "\n" : help, stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : STATUS_REFUSED;
+}
+
+// The names of the outputs, checked against each other once every option is known.
+void name_outputs(options& o, const std::string& metadata) {
+    if (!o.table_given && o.files.front() == STANDARD_STREAM)
+        wrong_usage({"standard input (-) gives no name for the table: give -o TABLE, or -o - for "
+                     "standard output"});
+    if (!o.table_given) o.table = default_table(o.files.front());
+    const bool table_out = o.table == STANDARD_STREAM;
+    o.metadata = !metadata.empty() ? metadata : table_out ? "" : metadata_name(o.table);
+    if (table_out && o.metadata == STANDARD_STREAM)
+        wrong_usage({"-o - and --metadata - would both write standard output; give --metadata a "
+                     "file name"});
+    if (o.report == STANDARD_STREAM)
+        wrong_usage({"--report - would be the error stream, where the warnings go anyway; give "
+                     "--report a file name"});
+    if (!metadata.empty() && metadata == o.table)
+        wrong_usage({"--metadata names the table; give it a name of its own"});
+    if (!o.report.empty() && (o.report == o.table || o.report == o.metadata))
+        wrong_usage({"--report names the table or its metadata; give it a name of its own"});
+}
+
+// "SI" and "cgs" by their acceleration unit.
+std::string acceleration_units(const std::string& units) {
+    if (units == "SI" || units == "m/s2") return "m/s2";
+    if (units == "cgs" || units == "cm/s2") return "cm/s2";
+    if (units == "g") return "g";
+    wrong_usage({"--units takes SI (or m/s2), cgs (or cm/s2) or g, not '", units, "'"});
 }
 
 options parse(int argc, char** argv) {
     options o;
-    bool table_given = false;
+    std::string metadata;
     bool files_only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -104,23 +137,23 @@ options parse(int argc, char** argv) {
             if (i + 1 >= argc) wrong_usage({"the option ", arg, " needs a value"});
             return argv[++i];
         };
-        if (files_only || arg == "-" || !arg.starts_with("-")) {
+        if (files_only || arg == STANDARD_STREAM || !arg.starts_with("-")) {
             o.files.emplace_back(arg);
         } else if (arg == "--") {
             files_only = true;
         } else if (arg == "-o") {
-            if (table_given) wrong_usage({"the option -o is given twice"});
+            if (o.table_given) wrong_usage({"the option -o is given twice"});
             o.table = value();
-            table_given = true;
+            o.table_given = true;
             if (o.table.empty()) wrong_usage({"the option -o needs a file name"});
+        } else if (arg == "--metadata") {
+            metadata = value();
+            if (metadata.empty()) wrong_usage({"the option --metadata needs a file name"});
         } else if (arg == "--report") {
             o.report = value();
             if (o.report.empty()) wrong_usage({"the option --report needs a file name"});
         } else if (arg == "--units") {
-            const std::string units = value();
-            if (units != "g" && units != "cm/s2" && units != "m/s2")
-                wrong_usage({"--units takes g, cm/s2 or m/s2, not '", units, "'"});
-            o.layout.acceleration_units = units;
+            o.layout.acceleration_units = acceleration_units(value());
         } else if (arg == "--no-header") {
             o.header = false;
         } else if (arg == "--velocity") {
@@ -131,7 +164,7 @@ options parse(int argc, char** argv) {
             o.force = true;
         } else if (arg == "--identify" || arg == "--record-key") {
             o.query = arg;
-        } else if (arg == "--help" || arg == "--version") {
+        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
             o.answer = arg;
             return o;
         } else {
@@ -140,11 +173,9 @@ options parse(int argc, char** argv) {
     }
     if (o.files.empty()) wrong_usage({"no FILE to convert"});
     if (!o.query.empty()) return o;
-    if (o.files.size() > 1 && !table_given)
+    if (o.files.size() > 1 && !o.table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
-    if (!table_given) o.table = default_table(o.files.front());
-    if (o.report == o.table || o.report == metadata_name(o.table))
-        wrong_usage({"--report names the table or its metadata; give it a name of its own"});
+    name_outputs(o, metadata);
     return o;
 }
 
@@ -229,6 +260,17 @@ int answer_query(const options& o) {
     return all_known ? 0 : STATUS_REFUSED;
 }
 
+// Outputs named after an input go beside it, which only a regular file has: a pipe or a device
+// (/dev/stdin) would put them where they do not belong.
+void check_named_beside(const std::string& file) {
+    if (is_pipe_or_device(file))
+        throw io_failure{
+            file,
+            "names a stream or a device, so no table is named after it; give -o TABLE, "
+            "or -o - for standard output",
+            0};
+}
+
 // Each file read whole and then by the reader of its format; only the data the table takes is
 // read.
 std::vector<source_file> read_files(const options& o) {
@@ -246,6 +288,7 @@ std::vector<source_file> read_files(const options& o) {
 }
 
 int convert(const options& o) {
+    if (!o.table_given) check_named_beside(o.files.front());
     std::vector<source_file> files = read_files(o);
     const record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
@@ -254,16 +297,27 @@ int convert(const options& o) {
         for (const reader_warning& w : f.r.warnings)
             report += join(
                 {"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message, "\n"});
+    for (const warning& w : mixed_units_warnings(p, o.layout))
+        report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
     for (const warning& w : short_column_warnings(p))
         report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
     const std::string metadata = metadata_json(files, merged, p);
     const byte_buffer table = csv_text(p, o.header);
+    // Standard output is written once the files are in place; it is no file to put in place.
     std::vector<output> outputs;
-    outputs.push_back({metadata_name(o.table), metadata});
+    std::string_view to_standard_output;
+    if (o.metadata == STANDARD_STREAM)
+        to_standard_output = metadata;
+    else if (!o.metadata.empty())
+        outputs.push_back({o.metadata, metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    outputs.push_back({o.table, table.view()});
+    if (o.table == STANDARD_STREAM)
+        to_standard_output = table.view();
+    else
+        outputs.push_back({o.table, table.view()});
     std::fputs(report.c_str(), stderr);
     write_outputs(outputs);
+    if (!to_standard_output.empty()) write_standard_output(to_standard_output);
     return 0;
 }
 

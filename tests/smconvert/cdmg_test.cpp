@@ -135,7 +135,7 @@ TEST_P(Layout, ConvertsToItsTable) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.read("REC.csv"), GetParam().table);
+    EXPECT_EQ(dir.read("REC.V2.csv"), GetParam().table);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +182,7 @@ std::string header_of(const std::vector<std::string>& words) {
     dir.write("REC.V2", v2_file(channels));
     const outcome run = run_smconvert(dir, {"REC.V2"});
     EXPECT_EQ(run.status, 0) << run.err;
-    return lines_of(dir.read("REC.csv")).at(0);
+    return lines_of(dir.read("REC.V2.csv")).at(0);
 }
 
 struct order_case {
@@ -239,7 +239,7 @@ TEST(ChannelLabel, IsFoundAfterAWordThatStartsLikeIt) {
     folder dir;
     dir.write("REC.V2", file);
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
-    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0), "time_s,chan1_360deg_accel_cm_s2");
+    EXPECT_EQ(lines_of(dir.read("REC.V2.csv")).at(0), "time_s,chan1_360deg_accel_cm_s2");
 }
 
 // Row k's time is k times the interval, with the decimals the interval's value needs.
@@ -265,7 +265,7 @@ TEST_P(Times, AreExact) {
     const outcome run = run_smconvert(dir, {"--no-header", "REC.V2"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> times;
-    for (const std::string& row : lines_of(dir.read("REC.csv")))
+    for (const std::string& row : lines_of(dir.read("REC.V2.csv")))
         times.push_back(cells_of(row).at(0));
     EXPECT_EQ(times, GetParam().times);
 }

@@ -198,9 +198,9 @@ TEST(Runs, EveryCellIsTheFilesValueAndEveryTimeExact) {
         std::string header;
         double scale;
     } cases[] = {
-        {real_peer, "RSN763_LOMAP_GIL067.csv", 5, 7999, 5, {}, "time_s,chan1_67deg_accel_g", 1},
+        {real_peer, "RSN763_LOMAP_GIL067.AT2.csv", 5, 7999, 5, {}, "time_s,chan1_67deg_accel_g", 1},
         {real_peer,
-         "RSN763_LOMAP_GIL067.csv",
+         "RSN763_LOMAP_GIL067.AT2.csv",
          5,
          7999,
          5,
@@ -208,7 +208,7 @@ TEST(Runs, EveryCellIsTheFilesValueAndEveryTimeExact) {
          "time_s,chan1_67deg_accel_cm_s2",
          980.665},
         {real_cosmos,
-         "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.csv",
+         "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c.csv",
          54,
          42000,
          1,
@@ -254,7 +254,7 @@ TEST(Runs, OlderPeerRecordIsKnownByItsFirstLine) {
         const smconvert_test::outcome run = smconvert_test::run_smconvert(dir, {"ELC230.AT2"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(dir.read("ELC230.csv"), "time_s,chan1_230deg_accel_g\n"
+        EXPECT_EQ(dir.read("ELC230.AT2.csv"), "time_s,chan1_230deg_accel_g\n"
                                           "0.00,0.001234567\n"
                                           "0.01,-0.0002\n"
                                           "0.02,0\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,6 +71,27 @@ bool strace_works() {
     return works;
 }
 
+namespace {
+
+// Writes the text into the pipe and closes it; a reader that ends without reading it all
+// ends the writing, without a signal.
+void feed(const int (&pipe_ends)[2], std::string_view text) {
+    ::close(pipe_ends[0]);
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    while (!text.empty()) {
+        const ssize_t n = ::write(pipe_ends[1], text.data(), text.size());
+        if (n <= 0) break;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(pipe_ends[1]);
+    ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+} // namespace
+
 outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
                       const run_options& options) {
     // The streams go to files outside the folder, so that the folder holds only what the run
@@ -85,8 +107,15 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
     for (std::string& arg : command)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    int input[2] = {-1, -1};
+    if (!options.input.empty() && ::pipe(input) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (input[0] >= 0) {
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+        }
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -96,6 +125,7 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (input[0] >= 0) feed(input, options.input);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(out);

@@ -38,6 +38,7 @@ struct outcome {
 
 struct run_options {
     std::vector<std::string> wrapper; // a command that runs smconvert, such as strace
+    std::string input = {}; // given on standard input through a pipe; else the test's own input
 };
 
 // Runs smconvert with `args` in `dir`.
