@@ -23,8 +23,8 @@ TEST(Faults, ANameWithALineFeedIsConvertedLikeAnyOther) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(dir.read("two\nlines.V2.csv"), dir.read("plain.V2.csv"));
     EXPECT_EQ(dir.read("two\nlines.V2.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
-                                          "0.000,-0.00001\n"
-                                          "0.005,0.00054\n");
+                                             "0.000,-0.00001\n"
+                                             "0.005,0.00054\n");
 }
 
 // CE89146.V2 without its end line, its last data line cut after `keep` characters.
@@ -156,8 +156,8 @@ TEST_P(Interrupt, WhileTheOutputsArePutInPlaceWaitsUntilAllAre) {
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
     EXPECT_EQ(dir.read("REC.V2.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
-                                   "0.000,-0.00001\n"
-                                   "0.005,0.00054\n");
+                                      "0.000,-0.00001\n"
+                                      "0.005,0.00054\n");
     EXPECT_NE(dir.read("REC.V2.json"), old_metadata);
 }
 

@@ -255,13 +255,13 @@ TEST(Runs, OlderPeerRecordIsKnownByItsFirstLine) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(dir.read("ELC230.AT2.csv"), "time_s,chan1_230deg_accel_g\n"
-                                          "0.00,0.001234567\n"
-                                          "0.01,-0.0002\n"
-                                          "0.02,0\n"
-                                          "0.03,0.5\n"
-                                          "0.04,-1\n"
-                                          "0.05,0.000003\n"
-                                          "0.06,7\n");
+                                              "0.00,0.001234567\n"
+                                              "0.01,-0.0002\n"
+                                              "0.02,0\n"
+                                              "0.03,0.5\n"
+                                              "0.04,-1\n"
+                                              "0.05,0.000003\n"
+                                              "0.06,7\n");
     }
 }
 
