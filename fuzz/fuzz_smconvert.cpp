@@ -29,6 +29,7 @@ void convert(std::vector<smconvert::source_file> files, const smconvert::plan_op
         const smconvert::plan t = smconvert::plan_columns(merged, options);
         check_table(t, smconvert::csv_text(t, true).view());
         smconvert::short_column_warnings(t);
+        smconvert::mixed_units_warnings(t, options);
         smconvert::metadata_json(files, merged, t);
     } catch (const smconvert::file_refusal&) {
     }
@@ -47,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     convert(files, {});
     convert(files, {true, true, "g"});
+    convert(files, {true, true, "m/s2"});
     return 0;
 }
