@@ -1,10 +1,13 @@
 // Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
 // of its format (read_record), and what converts is planned and written as the program
-// writes it, with velocity and displacement where the file has them: the table's text and the
-// metadata, in memory. A refusal is an outcome; anything else that escapes is a finding.
+// writes them, with velocity and displacement where the file has them: the table's text, the
+// metadata and every other output, in memory. A refusal is an outcome; anything else that
+// escapes is a finding.
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
+#include "smconvert/outputs/outputs.h"
+#include "smconvert/outputs/seed_codes.h"
 #include "smconvert/plan.h"
 
 #include <cstdint>
@@ -22,15 +25,28 @@ void check_table(const smconvert::plan& t, std::string_view text) {
     if (lines != t.rows + 1) std::abort();
 }
 
+// Every output but the table, each on its own: a refusal of one is no finding.
+void write_other_outputs(const smconvert::record& r, const smconvert::plan& t) {
+    for (const smconvert::output_format* f : smconvert::output_formats()) {
+        if (f == &smconvert::csv_output) continue;
+        try {
+            f->write({r, t, "fuzz.csv", "fuzz", true});
+        } catch (const smconvert::file_refusal&) {
+        }
+    }
+}
+
 // The files by value: combining them moves their channels into the record.
 void convert(std::vector<smconvert::source_file> files, const smconvert::plan_options& options) {
     try {
-        const smconvert::record merged = smconvert::combine(files, false);
+        smconvert::record merged = smconvert::combine(files, false);
         const smconvert::plan t = smconvert::plan_columns(merged, options);
+        smconvert::assign_seed_codes(merged, t, {});
         check_table(t, smconvert::csv_text(t, true).view());
         smconvert::short_column_warnings(t);
         smconvert::mixed_units_warnings(t, options);
         smconvert::metadata_json(files, merged, t);
+        write_other_outputs(merged, t);
     } catch (const smconvert::file_refusal&) {
     }
 }

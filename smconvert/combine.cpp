@@ -83,8 +83,12 @@ record combine(std::vector<source_file>& files, bool force) {
     first.r.channels = std::move(first_channels);
     const first_step step = first_equally_spaced(files);
     for (source_file& f : files) {
+        // A file of another start, taken with --force: its channels keep their own.
+        const bool own_start = f.r.start_utc && (!merged.start_utc ||
+                                                 !same_instant(*f.r.start_utc, *merged.start_utc));
         for (channel& ch : f.r.channels) {
             ch.source = f.name;
+            if (own_start && !ch.start_utc) ch.start_utc = f.r.start_utc;
             for (const series& s : ch.data)
                 check_interval(f, s, step);
         }

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +27,17 @@ struct temporary {
     std::string name;
     volatile std::sig_atomic_t exists = 0;
 };
-std::unique_ptr<temporary[]> slots;
+// Never freed: a signal may come while the process exits, after its static objects are gone.
 temporary* volatile temporaries = nullptr;
 volatile std::sig_atomic_t temporary_count = 0;
+
+// One slot an output, all made before the handler can look at them.
+void make_temporary_slots(std::size_t count) {
+    temporary_count = 0;
+    delete[] temporaries;
+    temporaries = new temporary[count];
+    temporary_count = static_cast<std::sig_atomic_t>(count);
+}
 
 void remove_temporaries() {
     for (std::sig_atomic_t i = 0; i < temporary_count; ++i)
@@ -211,11 +218,7 @@ void install_signal_handlers() {
 void write_outputs(const std::vector<output>& outputs) {
     for (const output& out : outputs)
         check_replaceable(out.name);
-    // One slot an output, all made before the handler can look at them.
-    temporary_count = 0;
-    slots = std::make_unique<temporary[]>(outputs.size());
-    temporaries = slots.get();
-    temporary_count = static_cast<std::sig_atomic_t>(outputs.size());
+    make_temporary_slots(outputs.size());
     for (std::size_t i = 0; i < outputs.size(); ++i)
         if (!outputs[i].remove) write_temporary(outputs[i], i);
     const signals_held held;

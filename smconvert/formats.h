@@ -12,7 +12,7 @@
 namespace smconvert {
 
 // What a predicate sees of a file: at most its first 64 KiB.
-inline constexpr std::size_t HEAD_BYTES = 64 * 1024;
+inline constexpr std::size_t HEAD_BYTES = std::size_t{64} * 1024;
 
 struct format {
     std::string_view name;                 // as --identify and the metadata write it

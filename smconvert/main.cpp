@@ -6,12 +6,16 @@
 #include "join.h"
 #include "outputs/csv.h"
 #include "outputs/metadata.h"
+#include "outputs/outputs.h"
+#include "outputs/seed_codes.h"
 #include "plan.h"
 #include "scan/time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +33,20 @@ const char help[] =
     "Usage: smconvert [OPTIONS] FILE [FILE...]\n"
     "Converts a published strong-motion record (CDMG/CSMIP volume 1 or 2, PEER NGA .AT2,\n"
     "COSMOS .V1c/.V2c; the format is told by the file's content) into one CSV table: a header\n"
-    "row, then the time and every point of every channel. Its metadata goes beside it as JSON.\n"
+    "row, then the time and every point of every channel; or into miniSEED, SAC, PEER .AT2 or\n"
+    "StationXML. Its metadata goes beside every output as JSON.\n"
     "\n"
     "  -o TABLE        the table (default: FILE.csv, FILE's whole name and .csv); needed with\n"
     "                  several FILEs or with - (standard input); -o - writes it to standard\n"
     "                  output\n"
     "  --metadata FILE the metadata (default: TABLE less .csv, plus .json; none with -o -)\n"
+    "  --to FORMAT     the output, repeatable (default csv): csv (TABLE), mseed (NAME.mseed),\n"
+    "                  sac (NAME.chanN.sac, one a channel), at2 (NAME.chanN.AT2, .VT2, .DT2),\n"
+    "                  stationxml (NAME.xml); NAME is TABLE less .csv, N a channel's column\n"
+    "  --network CODE, --station CODE, --location CODE\n"
+    "                  the SEED codes of the outputs and the metadata, for the file's own\n"
+    "  --start TIME    the start in UTC (ISO 8601: 2012-02-13T21:06:45Z) of a record whose\n"
+    "                  file states none, which miniSEED and SAC need\n"
     "  --no-header     no header row\n"
     "  --velocity      each channel's velocity columns too (volume 2; PEER: its .VT2 file)\n"
     "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
@@ -51,7 +63,7 @@ const char help[] =
     "  --version       the version\n"
     "\n"
     "A FILE - is standard input. Without --units each quantity is written in the units of its\n"
-    "first FILE. The table and the metadata are written whole under temporary names and then\n"
+    "first FILE. The outputs and the metadata are written whole under temporary names and then\n"
     "put in place, so a refusal, a failure or an interrupt leaves existing ones as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
     "error stream, nothing written), 2 wrong usage.\n"
@@ -69,6 +81,9 @@ struct options {
     bool force = false;
     bool header = true;
     plan_options layout;
+    std::vector<const output_format*> to;
+    seed_codes_given codes;
+    std::optional<instant> start;
     std::string_view answer; // "--help" (or "-h") or "--version", given anywhere before "--"
     std::string_view query;  // "--identify" or "--record-key": a question about each file
 };
@@ -88,10 +103,32 @@ std::string default_table(const std::string& file) {
     return join({file, ".csv"});
 }
 
-std::string metadata_name(const std::string& table) {
+// TABLE less its .csv suffix: the other outputs' names start with it.
+std::string stem_of(const std::string& table) {
     constexpr std::string_view suffix = ".csv";
     const std::string_view t = table;
-    return join({t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t, ".json"});
+    return std::string(t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t);
+}
+
+std::string metadata_name(const std::string& table) {
+    return join({stem_of(table), ".json"});
+}
+
+// "csv (TABLE), mseed (NAME.mseed), ... or stationxml (NAME.xml)".
+std::string names_of_outputs() {
+    std::string names;
+    const auto table = output_formats();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+        names += join({table[i]->name, " (", table[i]->names, ")"});
+    }
+    return names;
+}
+
+void add_output(options& o, std::string_view name) {
+    const output_format* f = output_named(name);
+    if (!f) wrong_usage({"--to takes ", names_of_outputs(), ", not '", name, "'"});
+    if (std::find(o.to.begin(), o.to.end(), f) == o.to.end()) o.to.push_back(f);
 }
 
 int answer(std::string_view option) {
@@ -110,6 +147,9 @@ void name_outputs(options& o, const std::string& metadata) {
     if (table_out && o.metadata == STANDARD_STREAM)
         wrong_usage({"-o - and --metadata - would both write standard output; give --metadata a "
                      "file name"});
+    if (table_out && (o.to.size() > 1 || o.to.front() != &csv_output))
+        wrong_usage({"-o - writes the table to standard output, and the other outputs of --to are "
+                     "named after -o TABLE; give -o TABLE"});
     if (o.report == STANDARD_STREAM)
         wrong_usage({"--report - would be the error stream, where the warnings go anyway; give "
                      "--report a file name"});
@@ -154,6 +194,21 @@ options parse(int argc, char** argv) {
             if (o.report.empty()) wrong_usage({"the option --report needs a file name"});
         } else if (arg == "--units") {
             o.layout.acceleration_units = acceleration_units(value());
+        } else if (arg == "--to") {
+            add_output(o, value());
+        } else if (arg == "--network") {
+            o.codes.network = value();
+        } else if (arg == "--station") {
+            o.codes.station = value();
+        } else if (arg == "--location") {
+            o.codes.location = value();
+        } else if (arg == "--start") {
+            const std::string text = value();
+            o.start = parse_iso8601(text);
+            if (!o.start)
+                wrong_usage(
+                    {"--start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not '", text,
+                     "'"});
         } else if (arg == "--no-header") {
             o.header = false;
         } else if (arg == "--velocity") {
@@ -175,6 +230,7 @@ options parse(int argc, char** argv) {
     if (!o.query.empty()) return o;
     if (o.files.size() > 1 && !o.table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
+    if (o.to.empty()) o.to.push_back(&csv_output);
     name_outputs(o, metadata);
     return o;
 }
@@ -287,11 +343,57 @@ std::vector<source_file> read_files(const options& o) {
     return files;
 }
 
+// --start gives the start of a record whose file states none; a start the file states is kept,
+// and one that --start contradicts is refused.
+void give_start(record& r, const std::optional<instant>& start, const std::string& file) {
+    if (!start) return;
+    if (!r.start_utc) {
+        r.start_utc = start;
+    } else if (!same_instant(*r.start_utc, *start)) {
+        throw file_refusal{
+            file,
+            {0, join({"the file states its start, ", iso8601(*r.start_utc), ", not the ",
+                      iso8601(*start), " of --start; leave out --start"})}};
+    }
+}
+
+// The outputs asked for, the table (or else the first asked) last: it is put in place last.
+std::vector<const output_format*> in_writing_order(std::vector<const output_format*> to) {
+    auto main_output = std::find(to.begin(), to.end(), &csv_output);
+    if (main_output == to.end()) main_output = to.begin();
+    std::rotate(main_output, main_output + 1, to.end());
+    return to;
+}
+
+void check_names_differ(const std::vector<output>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (outputs[i].name == outputs[j].name)
+                throw file_refusal{outputs[i].name,
+                                   {0, "two outputs of the run are due under this name; give "
+                                       "--report or -o another name"}};
+}
+
+// An output's name as the metadata gives it: without the folder where it is the metadata's,
+// so that the files still name each other when they are moved together.
+std::string name_beside(const std::string& name, const std::string& metadata) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t metadata_slash = metadata.rfind('/');
+    const std::string_view folder =
+        slash == std::string::npos ? "" : std::string_view(name).substr(0, slash);
+    const std::string_view metadata_folder =
+        metadata_slash == std::string::npos ? ""
+                                            : std::string_view(metadata).substr(0, metadata_slash);
+    return folder == metadata_folder ? name.substr(slash + 1) : name;
+}
+
 int convert(const options& o) {
     if (!o.table_given) check_named_beside(o.files.front());
     std::vector<source_file> files = read_files(o);
-    const record merged = combine(files, o.force);
+    record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
+    give_start(merged, o.start, files.front().name);
+    assign_seed_codes(merged, p, o.codes);
     std::string report;
     for (const source_file& f : files)
         for (const reader_warning& w : f.r.warnings)
@@ -301,8 +403,15 @@ int convert(const options& o) {
         report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
     for (const warning& w : short_column_warnings(p))
         report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
-    const std::string metadata = metadata_json(files, merged, p);
-    const byte_buffer table = csv_text(p, o.header);
+    const output_request request{merged, p, o.table, stem_of(o.table), o.header};
+    std::vector<output_file> written;
+    std::vector<written_output> listed;
+    for (const output_format* f : in_writing_order(o.to))
+        for (output_file& file : f->write(request)) {
+            listed.push_back({name_beside(file.name, o.metadata), f->name});
+            written.push_back(std::move(file));
+        }
+    const std::string metadata = metadata_json(files, merged, p, listed);
     // Standard output is written once the files are in place; it is no file to put in place.
     std::vector<output> outputs;
     std::string_view to_standard_output;
@@ -311,10 +420,12 @@ int convert(const options& o) {
     else if (!o.metadata.empty())
         outputs.push_back({o.metadata, metadata});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    if (o.table == STANDARD_STREAM)
-        to_standard_output = table.view();
-    else
-        outputs.push_back({o.table, table.view()});
+    for (const output_file& file : written)
+        if (file.name == STANDARD_STREAM)
+            to_standard_output = file.bytes.view();
+        else
+            outputs.push_back({file.name, file.bytes.view()});
+    check_names_differ(outputs);
     std::fputs(report.c_str(), stderr);
     write_outputs(outputs);
     if (!to_standard_output.empty()) write_standard_output(to_standard_output);

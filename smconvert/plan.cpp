@@ -189,13 +189,13 @@ std::vector<warning> short_column_warnings(const plan& t) {
     return warnings;
 }
 
-std::vector<warning> mixed_units_warnings(const plan& p, const plan_options& options) {
+std::vector<warning> mixed_units_warnings(const plan& t, const plan_options& options) {
     std::vector<warning> warnings;
     if (!options.acceleration_units.empty()) return warnings; // as asked: nothing to tell
     for (const quantity q : QUANTITIES) {
         // The quantity's columns by the units they came in; one set of them is kept as read.
         std::vector<std::vector<const column*>> sets;
-        for (const column& c : p.columns) {
+        for (const column& c : t.columns) {
             if (c.data->what != q) continue;
             const auto same = std::find_if(sets.begin(), sets.end(), [&](const auto& set) {
                 return set.front()->data->units == c.data->units;

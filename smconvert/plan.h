@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace smconvert {
@@ -61,10 +62,10 @@ struct warning {
     std::string file;
     std::string text;
 };
-std::vector<warning> short_column_warnings(const plan& p);
+std::vector<warning> short_column_warnings(const plan& t);
 // One warning line per quantity and unit whose columns were converted to the units of the
 // quantity's first series, so that the table holds one unit a quantity; none when the options
 // name the units.
-std::vector<warning> mixed_units_warnings(const plan& p, const plan_options& options);
+std::vector<warning> mixed_units_warnings(const plan& t, const plan_options& options);
 
 } // namespace smconvert

@@ -57,6 +57,7 @@ struct channel {
     std::optional<double> azimuth_deg; // a horizontal whose azimuth is stated
     bool vertical = false;
     std::string location, channel_code; // the SEED codes, where the file names them
+    std::optional<instant> start_utc;   // its own start, where it is not the record's
     instrument sensor;
     std::vector<series> data; // the acceleration first, then what else the file holds
     std::optional<double> filter_low_hz, filter_high_hz;

@@ -23,13 +23,6 @@ convert_by_hand() {
     (cd reference && "$smconvert" "$1" 2>"$1.errors")
 }
 
-# Whether the files of the folder given are exactly the names given, one a line (no temporary
-# left beside them).
-holds_only() {
-    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
-    [ "$(ls -A -- "$1" | LC_ALL=C sort)" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ]
-}
-
 # --- Names never run as commands: a name with backticks drawn with -p; one with a line feed
 # refused before anything is converted.
 mkdir names
@@ -58,6 +51,25 @@ status=$?
 "$shell" "$plot_table" -- "names/y${newline}!touch INJECTED.csv" out.png >out 2>err
 [ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: a file name holds a line feed; rename it' ] ||
     fail 'plot-table refuses a name with a line feed'
+
+# Files of a folder or an archive whose names hold a tab or a backslash, or begin with "-",
+# convert (smconvert writes such names escaped in its answers); one whose name holds a line feed
+# is named, its line feed as "?", and left alone.
+mkdir names/folder names/archive
+cp "$real" "names/folder/tab	and\\back.V2"
+cp "$real" names/folder/-dash.V2
+cp "$real" "names/folder/line${newline}feed.V2"
+convert names/folder
+[ $? -eq 0 ] && [ "$(cat err)" = 'convert-records: names/folder/line?feed.V2: a name with a line feed; left alone (rename it to convert it)' ] ||
+    fail "the files of a folder with hostile names: $(cat err)"
+convert_by_hand names/folder/-dash.V2
+cmp -s names/folder/-dash.V2.csv reference/names/folder/-dash.V2.csv && cmp -s "names/folder/tab	and\\back.V2.csv" names/folder/-dash.V2.csv ||
+    fail 'the files with a tab, a backslash and a leading "-" convert'
+[ ! -e "names/folder/line${newline}feed.V2.csv" ] || fail 'the file with a line feed is left alone'
+tar -czf names/archive/entries.tgz -C names/folder --no-unquote --transform 's,^\./,,' ./-dash.V2 "./tab	and\\back.V2"
+convert names/archive/entries.tgz
+[ $? -eq 0 ] && [ ! -s err ] && cmp -s names/archive/-dash.V2.csv names/folder/-dash.V2.csv &&
+    cmp -s "names/archive/tab	and\\back.V2.csv" names/folder/-dash.V2.csv || fail "the entries of an archive with hostile names: $(cat err)"
 
 # --- Tables, reports and pictures never go through a link or into a folder: a folder (or a
 # link to one) where one is due fails the record, naming it; a link to a file is replaced by
@@ -162,24 +174,24 @@ cmp -s dashes/-warned.V2.csv.err reference/dashes/-warned.errors || fail 'the re
 # --- The line shown for a failed record is the failure's own first line, from this run: not
 # an old report's, not a warning's before it.
 mkdir again-failed
-printf '' >again-failed/empty.V2
-echo 'an old report line' >again-failed/empty.V2.csv.err
-convert again-failed/empty.V2
+make_refused_volume2 again-failed/refused.V2
+echo 'an old report line' >again-failed/refused.V2.csv.err
+convert again-failed/refused.V2
 status=$?
-convert_by_hand again-failed/empty.V2
-[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/empty.V2: $(head -n 1 reference/again-failed/empty.V2.errors) (report in again-failed/empty.V2.csv.err)" ] ||
+convert_by_hand again-failed/refused.V2
+[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (report in again-failed/refused.V2.csv.err)" ] ||
     fail "the refusal of this run is named: $(cat err)"
-cmp -s again-failed/empty.V2.csv.err reference/again-failed/empty.V2.errors || fail 'the report is this run'"'"'s'
+cmp -s again-failed/refused.V2.csv.err reference/again-failed/refused.V2.errors || fail 'the report is this run'"'"'s'
 # A report that cannot be written: the refusal is still this run's (root ignores permissions,
 # so the run drops to "nobody").
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 &&
     setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$smconvert"; then
     chmod 755 again-failed
-    chmod 444 again-failed/empty.V2.csv.err
+    chmod 444 again-failed/refused.V2.csv.err
     setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/empty.V2 >out 2>err
+        "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/refused.V2 >out 2>err
     status=$?
-    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/empty.V2: $(head -n 1 reference/again-failed/empty.V2.errors) (the report again-failed/empty.V2.csv.err could not be written)" ] ||
+    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (the report again-failed/refused.V2.csv.err could not be written)" ] ||
         fail "a report that cannot be written: $(cat err)"
 else
     echo 'not root, or the converter is out of reach of an unprivileged user: the read-only report is not checked'
@@ -198,10 +210,13 @@ cp again-failed/large.V2 reference/again-failed/
     fail "a write failure after warnings: $(cat err)"
 grep -q 'File too large' err || fail "the write failure named: $(cat err)"
 
-# --- Signals: the records are converted by a smconvert that blocks on every file named block*, so
-# that the signal lands while one is under way.
+# --- Signals: the records are converted by a smconvert that blocks on every file named block*
+# (but answers the questions of the plan), so that the signal lands while one is under way.
 cat >blocking-smconvert <<EOF
 #!/bin/sh
+case \$1 in
+--identify | --record-key) exec "$smconvert" "\$@" ;;
+esac
 case "\$*" in
 *block*)
     trap 'kill \$! 2>/dev/null; exit 143' TERM

@@ -36,7 +36,7 @@ cp "$sample"/KPTv-N000.txt "$sample"/KPTv-N270.txt broken/
 make_short_record warned
 head -n 100 "$sample/KPTv-UP.txt" >warned/KPTv-UP.txt
 echo 'left by an earlier run' >full/table.csv.err
-for folder in full short broken warned; do convert_by_hand "$folder"; done
+for folder in full short warned; do convert_by_hand "$folder"; done
 
 "$shell" "$script" -j 2 -c "$converter" full short broken >out 2>err
 status=$?
@@ -47,10 +47,23 @@ cmp -s short/table.csv reference-short/table.csv || fail 'the short record conve
 [ "$(wc -l <short/table.csv)" -eq 544 ] || fail 'the short table has 544 rows'
 [ ! -e full/table.csv.err ] || fail 'a stale report is removed'
 [ ! -e short/table.csv.err ] || fail 'no report for a clean run'
-[ ! -e broken/table.csv ] || fail 'no table for the broken record'
-cmp -s broken/table.csv.err reference-broken/errors || fail 'the report is the error stream'
-expected="convert-records: broken: $(head -n 1 reference-broken/errors) (report in broken/table.csv.err)"
-[ "$(cat err)" = "$expected" ] || fail 'one line names the failure'
+[ ! -e broken/table.csv ] && [ ! -e broken/table.csv.err ] || fail 'no table and no report for the broken record'
+expected='convert-records: broken: a folder of component files lacks KPTv-UP.txt (it needs KPTv-N000.txt, KPTv-N270.txt and KPTv-UP.txt); add them, or move the others away'
+[ "$(cat err)" = "$expected" ] || fail "one line names the failure: $(cat err)"
+
+# A folder with one or two of the component files fails, naming the ones it lacks, and the
+# converter is not run.
+for given in 'KPTv-N000.txt:KPTv-N270.txt and KPTv-UP.txt' 'KPTv-UP.txt:KPTv-N000.txt and KPTv-N270.txt' \
+    'KPTv-N000.txt KPTv-UP.txt:KPTv-N270.txt'; do
+    rm -rf part
+    mkdir part
+    for component in ${given%%:*}; do cp "$sample/$component" part/; done
+    "$shell" "$script" -c "$converter" part >out 2>err
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: part: a folder of component files lacks ${given#*:} (it needs KPTv-N000.txt, KPTv-N270.txt and KPTv-UP.txt); add them, or move the others away" ] ||
+        fail "a folder of ${given%%:*} names what it lacks: $(cat err)"
+    [ ! -e part/table.csv ] && [ ! -e part/table.csv.err ] || fail "nothing written for a folder of ${given%%:*}"
+done
 
 "$shell" "$script" -j 2 -c "$converter" short warned >out 2>err
 status=$?
@@ -99,6 +112,23 @@ grep -q "^set output 'short/\.out\.png\.plot-table\.[0-9]*'$" gnuplot.in && [ -f
 status=$?
 [ "$status" -eq 0 ] || fail 'status 0 for the usage text'
 head -n 1 out | grep -q '^Usage: convert-records' || fail 'the usage text'
+
+# A smconvert that does not answer the questions of the plan: wrong usage, nothing converted.
+printf '#!/bin/sh\nexit 0\n' >silent
+cat >older <<'EOF'
+#!/bin/sh
+echo "smconvert: unknown option '$1'" >&2
+exit 2
+EOF
+chmod +x silent older
+cp short/KPTv-UP.txt record.V2
+for case in "silent:answered 0 of 1 files" "older:ended with status 2 (smconvert: unknown option '--identify')"; do
+    "$shell" "$script" -v "$work/${case%%:*}" record.V2 >out 2>err
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: $work/${case%%:*} --identify ${case#*:}; give a smconvert that answers --identify with -v" ] ||
+        fail "a smconvert that does not identify files: $(cat err)"
+    [ ! -e record.csv ] || fail 'nothing converted without the answers'
+done
 
 "$shell" "$script" -j 0 -c "$converter" short >out 2>err
 status=$?

@@ -214,15 +214,15 @@ cp rec.csv ./-dash.csv
 plot -- -dash.csv -dash.png
 [ $? -eq 0 ] && grep -q "^plot './-dash.csv' skip 1" gnuplot.in && [ -f ./-dash.png ] || fail 'names that begin with -'
 
-# The real record through smconvert: the title from its metadata, the x axis to its last point,
-# each panel's peak.
+# The real record through smconvert: the title from its metadata (the start in UTC), the x axis
+# to its last point, each panel's peak.
 cp "$real" CE89146.V2
 "$smconvert" CE89146.V2 2>/dev/null
 plot CE89146.V2.csv CE89146.V2.png
 grep -e '^set xrange' -e '^set multiplot' -e '^set title' -e '^set label' gnuplot.in >panels
 cat >expected <<'EOF'
 set xrange [0.000:59.995]
-set multiplot layout 3,1 title '89146 Willow Creek, 2/13/12, 21:06:45.0 UTC (GPS)' font "sans,13"
+set multiplot layout 3,1 title '89146 Willow Creek, 2012-02-13 21:06:45.0 UTC' font "sans,13"
 set title 'chan1_360deg_accel_cm_s2'
 set label 1 '77.28 cm/s² at 30.585 s' at graph 0.99, graph 0.9 right front
 set label 2 "" at 30.585, 77.28034 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front

@@ -13,29 +13,6 @@ sample=$6
 # shellcheck source=script_support.sh
 . "$(dirname -- "$0")/script_support.sh"
 
-# smconvert run by hand in the folder "reference" on copies of the files given (paths relative to
-# the test's folder), with the options before "--"; its error stream in reference/errors.
-by_hand() {
-    options=
-    while [ "$1" != -- ]; do
-        options="$options $1"
-        shift
-    done
-    shift
-    for copied; do
-        mkdir -p "reference/$(dirname -- "$copied")"
-        cp -- "$copied" "reference/$copied"
-    done
-    # shellcheck disable=SC2086 # the options are single words
-    (cd reference && "$smconvert" $options "$@" 2>errors)
-}
-
-# Whether the files made by the tool for a record equal those made by hand: the table and the
-# metadata, TABLE less .csv plus .json.
-same_as_by_hand() {
-    cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
-}
-
 # --- The real volume-2 record: the table and the metadata of smconvert, without a word.
 mkdir real
 cp "$data/CE89146.V2" real/
@@ -89,28 +66,32 @@ cmp -s warned/short.V2.csv.err reference/errors || fail 'the report holds the wa
 convert -W warned/short.V2
 [ $? -eq 1 ] || fail 'status 1 when warnings count as failures'
 
-# --- Refusals: the report is the refusal, the line names it, an old table stays.
+# --- Refusals: the report is smconvert's refusal, the line names it, an old table stays.
 mkdir refused
-make_volume2 refused/more.V2 '360 8' 'Up 8' '90 8'
-sed '98s|^     8 points|     9 points|' refused/more.V2 >refused/edited && mv refused/edited refused/more.V2
+make_refused_volume2 refused/more.V2
+echo 'an old table' >refused/more.V2.csv
+convert refused/more.V2
+status=$?
+by_hand -- refused/more.V2
+[ "$status" -eq 1 ] || fail 'more.V2: status 1'
+[ "$(cat refused/more.V2.csv)" = 'an old table' ] || fail 'more.V2: the old table stays'
+cmp -s refused/more.V2.csv.err reference/errors || fail 'more.V2: the report is the refusal'
+[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 reference/errors) (report in refused/more.V2.csv.err)" ] ||
+    fail "more.V2: the line on the error stream: $(cat err)"
+# A file of no format smconvert reads, whatever its name, or one it cannot read: the line says
+# so, and nothing is written.
 printf '' >refused/empty.V2
-for file in more empty; do
-    echo 'an old table' >"refused/$file.V2.csv"
-    convert "refused/$file.V2"
-    status=$?
-    by_hand -- "refused/$file.V2"
-    [ "$status" -eq 1 ] || fail "$file.V2: status 1"
-    [ "$(cat "refused/$file.V2.csv")" = 'an old table' ] || fail "$file.V2: the old table stays"
-    cmp -s "refused/$file.V2.csv.err" reference/errors || fail "$file.V2: the report is the refusal"
-    [ "$(cat err)" = "convert-records: refused/$file.V2: $(head -n 1 reference/errors) (report in refused/$file.V2.csv.err)" ] ||
-        fail "$file.V2: the line on the error stream: $(cat err)"
+echo 'a note' >refused/notes.txt
+for case in 'empty.V2:not of a format smconvert reads; give a published record, a folder of them or an archive (.tar.gz, .tgz, .zip)' \
+    'notes.txt:not of a format smconvert reads; give a published record, a folder of them or an archive (.tar.gz, .tgz, .zip)' \
+    'missing.V2:cannot be read (cannot open it: No such file or directory); check the name'; do
+    file=${case%%:*}
+    echo 'an old table' >"refused/$file.csv"
+    convert "refused/$file"
+    [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: refused/$file: ${case#*:}" ] || fail "$file: the line: $(cat err)"
+    [ "$(cat "refused/$file.csv")" = 'an old table' ] && [ ! -e "refused/$file.csv.err" ] ||
+        fail "$file: nothing written"
 done
-convert refused/missing.V2
-[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: refused/missing.V2: not a readable file' ] ||
-    fail "a file that is not there: $(cat err)"
-convert refused/notes.txt
-[ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: refused/notes.txt: neither a folder nor a published file (.V1, .V2, .AT2, .V1c, .V2c)' ] ||
-    fail "a file of another kind: $(cat err)"
 
 # --- The options passed to smconvert, each as smconvert takes it by hand.
 mkdir options
@@ -198,10 +179,10 @@ fi
 mkdir mixed
 cp "$sample"/KPTv-* mixed/
 cp "$data/CE89146.V2" mixed/
-convert -j 2 mixed mixed/CE89146.V2 refused/empty.V2
+convert -j 2 mixed mixed/CE89146.V2 refused/more.V2
 [ $? -eq 1 ] || fail 'status 1 when one record of a batch is refused'
 [ -s mixed/table.csv ] && [ -s mixed/CE89146.V2.csv ] || fail 'the others converted'
-[ "$(cat err)" = "convert-records: refused/empty.V2: $(head -n 1 refused/empty.V2.csv.err) (report in refused/empty.V2.csv.err)" ] ||
+[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 refused/more.V2.csv.err) (report in refused/more.V2.csv.err)" ] ||
     fail "one line for the refused file: $(cat err)"
 
 # --- -p: the picture beside the table, its panels named by the header row, its title from the

@@ -40,6 +40,36 @@ wait_for() {
     [ -e "$1" ]
 }
 
+# Whether the files of the folder given are exactly the names given, one a line (no temporary
+# left beside them).
+holds_only() {
+    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
+    [ "$(ls -A -- "$1" | LC_ALL=C sort)" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ]
+}
+
+# smconvert run by hand in the folder "reference" on copies of the files given (paths relative to
+# the test's folder), with the options before "--"; its error stream in reference/errors.
+by_hand() {
+    options=
+    while [ "$1" != -- ]; do
+        options="$options $1"
+        shift
+    done
+    shift
+    for copied; do
+        mkdir -p "reference/$(dirname -- "$copied")"
+        cp -- "$copied" "reference/$copied"
+    done
+    # shellcheck disable=SC2086 # the options are single words
+    (cd reference && "$smconvert" $options "$@" 2>errors)
+}
+
+# Whether the files made by the tool for a record equal those made by hand: the table and the
+# metadata, TABLE less .csv plus .json.
+same_as_by_hand() {
+    cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
+}
+
 # A volume-2 file as the networks publish it, written from a list of channels "ORIENTATION
 # POINTS [INTERVAL]" (interval .020 by default). Each channel block has its 45 header lines
 # (the channel named on lines 1, 8 and 24), the announcement on line 46, the acceleration data,
@@ -110,4 +140,69 @@ BEGIN {
         }
     }
 }' >"$1"
+}
+
+# A volume-2 file that smconvert identifies but refuses: its first channel announces 9 points
+# where its data holds 8.
+make_refused_volume2() {
+    make_volume2 "$1.made" '360 8' 'Up 8' '90 8'
+    sed '98s|^     8 points|     9 points|' "$1.made" >"$1" && rm -f "$1.made"
+}
+
+# VALUE as WIDTH bytes, the least significant first.
+little_endian() {
+    value=$1
+    width=$2
+    while [ "$width" -gt 0 ]; do
+        # shellcheck disable=SC2059 # the byte is written as an octal escape of the format
+        printf "\\$(printf '%03o' $((value % 256)))"
+        value=$((value / 256))
+        width=$((width - 1))
+    done
+}
+
+# A zip archive ZIP of stored (uncompressed) entries, each given as three arguments: "file NAME
+# SOURCE" (the file SOURCE as NAME), "link NAME TARGET" (a symbolic link) or "fifo NAME -". The
+# CRC-32 of each entry is the one gzip writes in its trailer, in the byte order zip takes.
+make_zip() {
+    zip=$1
+    shift
+    : >"$zip"
+    : >"$zip.directory"
+    entries=0
+    while [ $# -ge 3 ]; do
+        case $1 in
+        file) cp -- "$3" "$zip.data" && mode=33188 ;; # 0100644
+        link) printf '%s' "$3" >"$zip.data" && mode=41471 ;; # 0120777
+        fifo) : >"$zip.data" && mode=4516 ;; # 0010644
+        esac
+        size=$(wc -c <"$zip.data")
+        offset=$(wc -c <"$zip")
+        gzip -c <"$zip.data" | tail -c 8 | head -c 4 >"$zip.crc"
+        # The fields a local header and a central one share: version 1.0, no flags, stored,
+        # 1980-01-01 00:00, the CRC and both sizes, the name's length and no extra field.
+        {
+            little_endian 10 2; little_endian 0 4; little_endian 0 2; little_endian 33 2
+            cat "$zip.crc"; little_endian "$size" 4; little_endian "$size" 4
+            little_endian "${#2}" 2; little_endian 0 2
+        } >"$zip.fields"
+        { printf 'PK\003\004'; cat "$zip.fields"; printf '%s' "$2"; cat "$zip.data"; } >>"$zip"
+        {
+            printf 'PK\001\002'; little_endian 798 2 # made by Unix, version 3.0
+            cat "$zip.fields"; little_endian 0 6 # no comment, disk 0, no internal attributes
+            little_endian 0 2; little_endian "$mode" 2; little_endian "$offset" 4
+            printf '%s' "$2"
+        } >>"$zip.directory"
+        entries=$((entries + 1))
+        shift 3
+    done
+    offset=$(wc -c <"$zip")
+    size=$(wc -c <"$zip.directory")
+    {
+        cat "$zip.directory"
+        printf 'PK\005\006'; little_endian 0 4
+        little_endian "$entries" 2; little_endian "$entries" 2
+        little_endian "$size" 4; little_endian "$offset" 4; little_endian 0 2
+    } >>"$zip"
+    rm -f -- "$zip.data" "$zip.crc" "$zip.fields" "$zip.directory"
 }

@@ -2,6 +2,7 @@
 
 #include "../interval.h"
 #include "../join.h"
+#include "outputs.h"
 #include "value_text.h"
 
 #include <algorithm>
@@ -127,5 +128,17 @@ byte_buffer csv_text(const plan& t, bool header) {
     }
     return out;
 }
+
+namespace {
+
+std::vector<output_file> write_csv(const output_request& q) {
+    std::vector<output_file> files;
+    files.push_back({q.table, csv_text(q.p, q.header)});
+    return files;
+}
+
+} // namespace
+
+const output_format csv_output{"csv", write_csv, "TABLE"};
 
 } // namespace smconvert

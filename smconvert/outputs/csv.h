@@ -10,6 +10,6 @@ namespace smconvert {
 
 // The whole table as text; throws a file_refusal where the last row's time is beyond what the
 // time column writes exactly.
-byte_buffer csv_text(const plan& p, bool header);
+byte_buffer csv_text(const plan& t, bool header);
 
 } // namespace smconvert

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view REPLACEMENT = "\\ufffd";
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
+} // namespace
+
 std::size_t utf8_length(std::string_view s) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char b = byte(0);
@@ -35,6 +35,8 @@ std::size_t utf8_length(std::string_view s) {
         if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
     return n;
 }
+
+namespace {
 
 void append_escaped(std::string& out, char c) {
     switch (c) {

@@ -42,4 +42,8 @@ class json_writer {
 // gives valid JSON.
 std::string json_escaped(std::string_view text);
 
+// The length of the valid UTF-8 sequence at the start of `s`, or 0: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+std::size_t utf8_length(std::string_view s);
+
 } // namespace smconvert

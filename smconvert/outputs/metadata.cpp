@@ -4,6 +4,7 @@
 
 #include "../interval.h"
 #include "../join.h"
+#include "../scan/time.h"
 #include "json.h"
 
 #include <string>
@@ -35,6 +36,26 @@ void file_list(json_writer& json, const std::vector<source_file>& files) {
     json.end_array();
 }
 
+void time_or_null(json_writer& json, const std::optional<instant>& t) {
+    if (t)
+        json.string(iso8601(*t));
+    else
+        json.null();
+}
+
+// The SEED codes the seismological outputs carry; an empty network is none.
+void station_codes(json_writer& json, const record& r) {
+    json.key("code");
+    text_or_null(json, r.station_code);
+    json.key("network");
+    json.string(r.network);
+}
+
+void elevation(json_writer& json, const record& r) {
+    json.key("elevation_m");
+    json.number(r.elevation_m);
+}
+
 void station(json_writer& json, const record& r) {
     json.key("station");
     json.begin_object();
@@ -46,7 +67,45 @@ void station(json_writer& json, const record& r) {
     json.number(r.latitude);
     json.key("longitude");
     json.number(r.longitude);
+    station_codes(json, r);
+    elevation(json, r);
     json.end_object();
+}
+
+void start_time_utc(json_writer& json, const record& r) {
+    json.key("start_time_utc");
+    time_or_null(json, r.start_utc);
+}
+
+// The event's facts where the file states them; `event` keeps the file's own text.
+void earthquake(json_writer& json, const event_facts& quake) {
+    json.key("earthquake");
+    json.begin_object();
+    json.key("origin_time_utc");
+    time_or_null(json, quake.origin_utc);
+    json.key("latitude");
+    json.number(quake.latitude);
+    json.key("longitude");
+    json.number(quake.longitude);
+    json.key("depth_km");
+    json.number(quake.depth_km);
+    json.key("magnitude");
+    json.number(quake.magnitude);
+    json.end_object();
+}
+
+void output_list(json_writer& json, const std::vector<written_output>& outputs) {
+    json.key("outputs");
+    json.begin_array();
+    for (const written_output& o : outputs) {
+        json.begin_object();
+        json.key("name");
+        json.string(o.name);
+        json.key("format");
+        json.string(o.format);
+        json.end_object();
+    }
+    json.end_array();
 }
 
 // The peak as the header states it, in the column's units.
@@ -100,6 +159,34 @@ void conversion_entry(json_writer& json, const column& c) {
     json.end_object();
 }
 
+// No location is "", as SEED has it.
+void channel_codes(json_writer& json, const channel& ch) {
+    json.key("location");
+    json.string(ch.location);
+    json.key("channel_code");
+    text_or_null(json, ch.channel_code);
+}
+
+// Null where the channel starts with the record.
+void channel_start(json_writer& json, const channel& ch) {
+    json.key("start_time_utc");
+    time_or_null(json, ch.start_utc);
+}
+
+void instrument(json_writer& json, const channel& ch) {
+    json.key("instrument");
+    json.begin_object();
+    json.key("period_s");
+    json.number(ch.sensor.period_s);
+    json.key("damping");
+    json.number(ch.sensor.damping);
+    json.key("sensitivity");
+    json.number(ch.sensor.sensitivity);
+    json.key("sensitivity_units");
+    text_or_null(json, ch.sensor.sensitivity_units);
+    json.end_object();
+}
+
 void channel_entry(json_writer& json, const column& c) {
     const channel& ch = *c.ch;
     json.begin_object();
@@ -114,6 +201,7 @@ void channel_entry(json_writer& json, const column& c) {
         json.number(static_cast<std::uint64_t>(ch.number));
     else
         json.null();
+    channel_codes(json, ch);
     json.key("orientation");
     json.string(ch.orientation);
     json.key("azimuth_deg");
@@ -132,12 +220,15 @@ void channel_entry(json_writer& json, const column& c) {
     json.number(static_cast<std::uint64_t>(c.data->values.size()));
     peak(json, c);
     filter_band(json, ch);
+    channel_start(json, ch);
+    instrument(json, ch);
     json.end_object();
 }
 
 } // namespace
 
-std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t) {
+std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
+                          const std::vector<written_output>& outputs) {
     json_writer json;
     json.begin_object();
     file_list(json, files);
@@ -146,6 +237,8 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     text_or_null(json, r.event);
     json.key("start_time");
     text_or_null(json, r.start_time);
+    start_time_utc(json, r);
+    earthquake(json, r.quake);
     json.key("interval_s");
     if (t.own_times)
         json.null();
@@ -158,6 +251,7 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
     for (const column& c : t.columns)
         channel_entry(json, c);
     json.end_array();
+    output_list(json, outputs);
     json.end_object();
     return json.text();
 }

@@ -41,17 +41,17 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string_view trim_line(std::string_view s) {
-    while (!s.empty() && (is_blank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (is_blank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+std::string_view trim_line(std::string_view text) {
+    while (!text.empty() && (is_blank(text.front()) || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
 }
 
-std::string_view first_part(std::string_view s) {
-    s = trim_line(s);
-    return trim_line(s.substr(0, s.find("  ")));
+std::string_view first_part(std::string_view text) {
+    text = trim_line(text);
+    return trim_line(text.substr(0, text.find("  ")));
 }
 
 bool starts_with_ci(std::string_view text, std::string_view lower_prefix) {
@@ -61,9 +61,9 @@ bool starts_with_ci(std::string_view text, std::string_view lower_prefix) {
     return true;
 }
 
-std::size_t find_ci(std::string_view s, std::string_view lower_word) {
-    for (std::size_t at = 0; at + lower_word.size() <= s.size(); ++at)
-        if (starts_with_ci(s.substr(at), lower_word)) return at;
+std::size_t find_ci(std::string_view text, std::string_view lower_word) {
+    for (std::size_t at = 0; at + lower_word.size() <= text.size(); ++at)
+        if (starts_with_ci(text.substr(at), lower_word)) return at;
     return std::string_view::npos;
 }
 
@@ -71,8 +71,8 @@ bool equals_ci(std::string_view text, std::string_view lower_word) {
     return text.size() == lower_word.size() && starts_with_ci(text, lower_word);
 }
 
-std::string lower_text(std::string_view s) {
-    std::string out(s);
+std::string lower_text(std::string_view text) {
+    std::string out(text);
     for (char& c : out)
         c = lower(c);
     return out;

@@ -1,4 +1,4 @@
-#include "time.h"
+#include "../scan/time.h"
 
 #include <cstdio>
 #include <ctime>
@@ -12,6 +12,8 @@ constexpr long long SECONDS_PER_DAY = 86400;
 constexpr int MAX_FRACTION_DIGITS = 9;
 constexpr int FOUR_DIGIT_YEAR = 1000;
 constexpr int CENTURY = 100;
+constexpr std::int64_t MICROSECONDS_PER_SECOND = 1000000;
+constexpr int MICROSECOND_DIGITS = 6;
 
 struct zone {
     std::string_view word;
@@ -83,6 +85,29 @@ bool take_seconds(text_scan& s, instant& t) {
     t.fraction_digits = static_cast<int>(n);
     s.rest.remove_prefix(n);
     return true;
+}
+
+// Exactly `digits` digits at the front of the text, which moves past them.
+std::optional<int> fixed_digits(std::string_view& text, std::size_t digits) {
+    if (text.size() < digits) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (!is_digit(text[i])) return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    text.remove_prefix(digits);
+    return value;
+}
+
+bool take(std::string_view& text, char c) {
+    if (text.empty() || text.front() != c) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// The quotient rounded toward minus infinity, for times before 1970.
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 
 std::optional<std::uint64_t> number_of_at_most(text_scan& s, std::size_t digits,
@@ -183,6 +208,62 @@ bool same_instant(const instant& a, const instant& b) {
     for (int d = b.fraction_digits; d < a.fraction_digits; ++d)
         fb *= 10;
     return fa == fb;
+}
+
+std::optional<instant> parse_iso8601(std::string_view text) {
+    instant t;
+    const auto part = [&](int& field, std::size_t digits, char after) {
+        const auto value = fixed_digits(text, digits);
+        if (!value || (after && !take(text, after))) return false;
+        field = *value;
+        return true;
+    };
+    if (!part(t.year, 4, '-') || !part(t.month, 2, '-') || !part(t.day, 2, 'T') ||
+        !part(t.hour, 2, ':') || !part(t.minute, 2, ':') || !part(t.second, 2, 0))
+        return std::nullopt;
+    if (take(text, '.')) {
+        while (!text.empty() && is_digit(text.front()) && t.fraction_digits < MAX_FRACTION_DIGITS) {
+            t.fraction = t.fraction * 10 + static_cast<std::uint64_t>(text.front() - '0');
+            ++t.fraction_digits;
+            text.remove_prefix(1);
+        }
+        if (t.fraction_digits == 0) return std::nullopt;
+    }
+    take(text, 'Z');
+    if (!text.empty() || !valid(t)) return std::nullopt;
+    return t;
+}
+
+std::int64_t microseconds_since_epoch(const instant& t) {
+    const std::int64_t seconds = days_from_civil(t.year, t.month, t.day) * SECONDS_PER_DAY +
+                                 t.hour * 3600LL + t.minute * 60LL + t.second;
+    // The fraction to six digits, the seventh rounding half up.
+    std::uint64_t fraction = t.fraction;
+    int digits = t.fraction_digits;
+    for (; digits < MICROSECOND_DIGITS; ++digits)
+        fraction *= 10;
+    std::uint64_t rest = 0, scale = 1;
+    for (; digits > MICROSECOND_DIGITS; --digits) {
+        rest += fraction % 10 * scale;
+        scale *= 10;
+        fraction /= 10;
+    }
+    if (scale > 1 && rest * 2 >= scale) ++fraction;
+    return seconds * MICROSECONDS_PER_SECOND + static_cast<std::int64_t>(fraction);
+}
+
+instant instant_of_microseconds(std::int64_t us) {
+    const std::int64_t seconds = floor_div(us, MICROSECONDS_PER_SECOND);
+    instant t = plus_seconds(instant{1970, 1, 1, 0, 0, 0, 0, 0}, seconds);
+    t.fraction = static_cast<std::uint64_t>(us - seconds * MICROSECONDS_PER_SECOND);
+    t.fraction_digits = MICROSECOND_DIGITS;
+    return t;
+}
+
+int day_of_year(const instant& t) {
+    return static_cast<int>(days_from_civil(t.year, t.month, t.day) -
+                            days_from_civil(t.year, 1, 1)) +
+           1;
 }
 
 } // namespace smconvert

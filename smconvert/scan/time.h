@@ -5,6 +5,7 @@
 #include "../record.h"
 #include "text.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,17 @@ std::string iso8601(const instant& t);
 
 // Whether two instants are the same, whatever number of zeros ends their fractions.
 bool same_instant(const instant& a, const instant& b);
+
+// "2012-02-13T21:06:45Z", "2012-02-13T21:06:45.000137Z" (the Z may be left out): ISO 8601 in
+// UTC, as the command line gives a start; none for any other text or an impossible date.
+std::optional<instant> parse_iso8601(std::string_view text);
+
+// Microseconds since 1970-01-01T00:00:00Z (negative before), the fraction rounded to the
+// nearest microsecond, and back (to six decimals): the resolution of the seismological formats.
+std::int64_t microseconds_since_epoch(const instant& t);
+instant instant_of_microseconds(std::int64_t us);
+
+// The day of the year, from 1 (1 January).
+int day_of_year(const instant& t);
 
 } // namespace smconvert

@@ -24,17 +24,26 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
     const json m = metadata_of(dir, "CE89146.V2.json");
     EXPECT_EQ(m["files"], json::parse(R"([{"name": "CE89146.V2", "format": "CDMG volume 2"}])"));
     EXPECT_EQ(m["station"], json::parse(R"({"number": "89146", "name": "Willow Creek",
-                                            "latitude": 40.9406, "longitude": -123.6327})"));
+                                            "latitude": 40.9406, "longitude": -123.6327,
+                                            "code": "89146", "network": "",
+                                            "elevation_m": null})"));
     EXPECT_EQ(m["event"], "Mon Feb 13, 2012 13:06:45.0 PST");
     EXPECT_EQ(m["start_time"], "2/13/12, 21:06:45.0 UTC (GPS)");
+    EXPECT_EQ(m["start_time_utc"], "2012-02-13T21:06:45.0Z");
+    EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": null, "latitude": null,
+        "longitude": null, "depth_km": null, "magnitude": null})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
+    EXPECT_EQ(m["outputs"], json::parse(R"([{"name": "CE89146.V2.csv", "format": "csv"}])"));
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
-        "number": 1, "orientation": "360deg", "azimuth_deg": 360, "quantity": "acceleration",
-        "units": "cm/s2", "conversion": null, "interval_s": 0.005, "points": 12000,
-        "peak": {"value": 77.28034, "time_s": 30.585}, "filter_band_hz": [0.3, 40]})"));
+        "number": 1, "location": "", "channel_code": "HNN", "orientation": "360deg",
+        "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "conversion": null, "interval_s": 0.005,
+        "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585},
+        "filter_band_hz": [0.3, 40], "start_time_utc": null,
+        "instrument": {"period_s": 0.0109, "damping": 0.67, "sensitivity": 0.63,
+                       "sensitivity_units": "v/g"}})"));
     EXPECT_EQ(m["channels"][2]["column"], "chan2_up_accel_cm_s2");
     EXPECT_EQ(m["channels"][2]["orientation"], "up");
     EXPECT_EQ(m["channels"][2]["azimuth_deg"], nullptr);
@@ -108,15 +117,72 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
     ASSERT_EQ(run_smconvert(dir, {"REC.V1"}).status, 0);
     const json m = metadata_of(dir, "REC.V1.json");
     EXPECT_EQ(m["station"], json::parse(R"({"number": null, "name": null, "latitude": null,
-                                            "longitude": null})"));
+                                            "longitude": null, "code": null, "network": "",
+                                            "elevation_m": null})"));
     EXPECT_EQ(m["event"], nullptr);
     EXPECT_EQ(m["start_time"], nullptr);
+    EXPECT_EQ(m["start_time_utc"], nullptr);
     EXPECT_EQ(m["interval_s"], 0.01);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan4_unknown_accel_g", "file": "REC.V1", "label": "Chan  4: Roof",
-        "number": 4, "orientation": "unknown", "azimuth_deg": null, "quantity": "acceleration",
-        "units": "g", "conversion": null, "interval_s": 0.01, "points": 1,
-        "peak": {"value": null, "time_s": null}, "filter_band_hz": null})"));
+        "number": 4, "location": "", "channel_code": "HN1", "orientation": "unknown",
+        "azimuth_deg": null, "quantity": "acceleration", "units": "g", "conversion": null, "interval_s": 0.01,
+        "points": 1, "peak": {"value": null, "time_s": null}, "filter_band_hz": null,
+        "start_time_utc": null, "instrument": {"period_s": null, "damping": null,
+                                               "sensitivity": null, "sensitivity_units": null}})"));
+}
+
+TEST(Metadata, OfACosmosFileHasItsCodesElevationAndTheEarthquake) {
+    const std::string file = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
+    folder dir;
+    dir.write(file, test_data(file));
+    ASSERT_EQ(run_smconvert(dir, {"-o", "bmr.csv", file}).status, 0);
+    const json m = metadata_of(dir, "bmr.json");
+    EXPECT_EQ(m["station"]["code"], "BMR");
+    EXPECT_EQ(m["station"]["network"], "AK");
+    EXPECT_EQ(m["station"]["elevation_m"], 842);
+    EXPECT_EQ(m["start_time"], "2018/11/30 17:29:39.137 UTC");
+    EXPECT_EQ(m["start_time_utc"], "2018-11-30T17:29:39.137Z");
+    EXPECT_EQ(m["event"], "Record of Point MacKenzie Earthquake of Fri Nov 30, 2018 17:29 UTC");
+    EXPECT_EQ(m["earthquake"], json::parse(R"({"origin_time_utc": "2018-11-30T17:29:29Z",
+        "latitude": 61.3464, "longitude": -149.9552, "depth_km": 46.7, "magnitude": 7})"));
+    EXPECT_EQ(m["channels"][0]["location"], "");
+    EXPECT_EQ(m["channels"][0]["channel_code"], "BNZ");
+}
+
+TEST(Metadata, SaysTheCodesGivenAndNamesEveryFileWritten) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "--to", "mseed", "--to", "csv", "--network", "CE",
+                                  "--station", "WLC", "--location", "00", "CE89146.V2"})
+                  .status,
+              0);
+    const json m = metadata_of(dir, "CE89146.V2.json");
+    EXPECT_EQ(m["station"]["code"], "WLC");
+    EXPECT_EQ(m["station"]["network"], "CE");
+    EXPECT_EQ(m["station"]["number"], "89146");
+    EXPECT_EQ(m["channels"][1]["location"], "00");
+    EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
+    EXPECT_EQ(m["outputs"], json::parse(R"([
+        {"name": "CE89146.V2.chan1.sac", "format": "sac"},
+        {"name": "CE89146.V2.chan2.sac", "format": "sac"},
+        {"name": "CE89146.V2.chan3.sac", "format": "sac"},
+        {"name": "CE89146.V2.mseed", "format": "mseed"},
+        {"name": "CE89146.V2.csv", "format": "csv"}])"));
+}
+
+TEST(Metadata, AChannelOfALaterStartSaysItsOwn) {
+    folder dir;
+    std::string later = v2_file({v2_channel{}});
+    const std::string stated = "2/13/12, 21:06:45.0 UTC";
+    later.replace(later.find(stated), stated.size(), "2/13/12, 21:06:45.005 UTC");
+    dir.write("A.V2", v2_file({v2_channel{}}));
+    dir.write("B.V2", later);
+    ASSERT_EQ(run_smconvert(dir, {"--force", "-o", "ab.csv", "A.V2", "B.V2"}).status, 0);
+    const json m = metadata_of(dir, "ab.json");
+    EXPECT_EQ(m["start_time_utc"], "2012-02-13T21:06:45.0Z");
+    EXPECT_EQ(m["channels"][0]["start_time_utc"], nullptr);
+    EXPECT_EQ(m["channels"][1]["start_time_utc"], "2012-02-13T21:06:45.005Z");
 }
 
 TEST(Metadata, ListsTheFileOfEachChannel) {

@@ -280,24 +280,35 @@ TEST(StandardOutput, TakesTheTableAndNoFileIsMade) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"REC.V2"});
 }
 
+// The metadata of a run whose table is `table`: it names its table among the outputs.
+std::string naming_the_table(std::string metadata, const std::string& table) {
+    const std::string named = "\"name\": \"REC.V2.csv\",\n      \"format\": \"csv\"";
+    const std::size_t at = metadata.find(named);
+    if (at != std::string::npos)
+        metadata.replace(at, named.size(),
+                         "\"name\": \"" + table + "\",\n      \"format\": \"csv\"");
+    return metadata;
+}
+
 TEST(StandardOutput, TakesTheMetadataWhereItsOptionSays) {
     folder dir;
     dir.write("REC.V2", v2_file({north(), up()}));
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
     const std::string table = dir.read("REC.V2.csv"), metadata = dir.read("REC.V2.json");
+    ASSERT_NE(naming_the_table(metadata, "-"), metadata);
 
     const outcome table_out = run_smconvert(dir, {"-o", "-", "--metadata", "m.json", "REC.V2"});
     EXPECT_EQ(table_out.status, 0);
     EXPECT_EQ(table_out.out, table);
-    EXPECT_EQ(dir.read("m.json"), metadata);
+    EXPECT_EQ(dir.read("m.json"), naming_the_table(metadata, "-"));
 
     const outcome metadata_out = run_smconvert(dir, {"--metadata", "-", "-o", "t.csv", "REC.V2"});
     EXPECT_EQ(metadata_out.status, 0);
-    EXPECT_EQ(metadata_out.out, metadata);
+    EXPECT_EQ(metadata_out.out, naming_the_table(metadata, "t.csv"));
     EXPECT_EQ(dir.read("t.csv"), table);
 
     EXPECT_EQ(run_smconvert(dir, {"--metadata", "n.json", "-o", "n.csv", "REC.V2"}).status, 0);
-    EXPECT_EQ(dir.read("n.json"), metadata);
+    EXPECT_EQ(dir.read("n.json"), naming_the_table(metadata, "n.csv"));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json",
                                                      "m.json", "n.csv", "n.json", "t.csv"}));
 }

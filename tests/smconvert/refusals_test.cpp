@@ -322,6 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-o", "-", "--metadata", "-", "REC.V2"},
                    "-o - and --metadata - would both write standard output; give --metadata a "
                    "file name"},
+        usage_case{"StandardOutputWithOtherOutputs",
+                   {"-o", "-", "--to", "mseed", "REC.V2"},
+                   "-o - writes the table to standard output, and the other outputs of --to are "
+                   "named after -o TABLE; give -o TABLE"},
         usage_case{"StandardInputWithoutTable",
                    {"-"},
                    "standard input (-) gives no name for the table: give -o TABLE, or -o - for "
