@@ -1,8 +1,8 @@
 // Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
 // of its format (read_record), and what converts is planned and written as the program
 // writes them, with velocity and displacement where the file has them: the table's text, the
-// metadata and every other output, in memory. A refusal is an outcome; anything else that
-// escapes is a finding.
+// metadata and every other output, in memory; and once more with a recorder's counts unscaled. A
+// refusal is an outcome; anything else that escapes is a finding.
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
@@ -65,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     convert(files, {});
     convert(files, {true, true, "g"});
     convert(files, {true, true, "m/s2"});
+    // A recorder's counts as the counts themselves: read again, as --counts reads them.
+    files[0].r = smconvert::read_record(text, {true, true, true});
+    convert(files, {});
     return 0;
 }

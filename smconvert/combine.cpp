@@ -47,6 +47,15 @@ void check_interval(const source_file& f, const series& s, const first_step& fir
             " s of ", first.file->name, SEPARATE_INTERVALS});
 }
 
+// A fact that two files state differently: they are of different records.
+void check_same_fact(const source_file& f, const source_file& first, std::string_view what,
+                     const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty() || a == b) return;
+    refuse(f.name, 0,
+           {"the file is of another record than ", first.name, " (", what, " \"", a, "\", not \"",
+            b, "\")", SEPARATE_RECORDS});
+}
+
 // Files of one record: the same station and the same start, where both files state them.
 void check_same_record(const source_file& f, const source_file& first) {
     const auto differ = [](const std::string& a, const std::string& b) {
@@ -61,6 +70,9 @@ void check_same_record(const source_file& f, const source_file& first) {
         refuse(f.name, 0,
                {"the file is of another record than ", first.name, " (station \"", r.station_name,
                 "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
+    check_same_fact(f, first, "network", r.network, q.network);
+    check_same_fact(f, first, "station", r.station_code, q.station_code);
+    check_same_fact(f, first, "site", r.site, q.site);
     if (r.start_utc && q.start_utc) {
         if (!same_instant(*r.start_utc, *q.start_utc))
             refuse(f.name, 0,

@@ -9,14 +9,20 @@ namespace smconvert {
 
 namespace {
 
+// One line a format, which the formatter would pack into rows of several.
+// clang-format off
 const format* const table[] = {
     &cdmg_volume_2,
     &cdmg_volume_1,
     &peer_nga,
     &cosmos_v01_20,
+    &knet,
+    &kiknet,
+    &esm,
 };
+// clang-format on
 
-// "CDMG volume 2, CDMG volume 1, PEER NGA or COSMOS v01.20".
+// "CDMG volume 2, CDMG volume 1, PEER NGA, ... or ESM".
 std::string names_of_formats() {
     std::string names;
     for (std::size_t i = 0; i < std::size(table); ++i) {

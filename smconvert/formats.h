@@ -24,6 +24,8 @@ struct format {
 extern const format cdmg_volume_2, cdmg_volume_1;
 extern const format peer_nga;
 extern const format cosmos_v01_20;
+extern const format knet, kiknet;
+extern const format esm;
 
 std::span<const format* const> formats();
 

@@ -10,6 +10,7 @@
 #include "outputs/seed_codes.h"
 #include "plan.h"
 #include "scan/time.h"
+#include "scan/units.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +33,9 @@ const char usage_line[] = "Usage: smconvert [OPTIONS] FILE [FILE...]\n";
 const char help[] =
     "Usage: smconvert [OPTIONS] FILE [FILE...]\n"
     "Converts a published strong-motion record (CDMG/CSMIP volume 1 or 2, PEER NGA .AT2,\n"
-    "COSMOS .V1c/.V2c; the format is told by the file's content) into one CSV table: a header\n"
-    "row, then the time and every point of every channel; or into miniSEED, SAC, PEER .AT2 or\n"
-    "StationXML. Its metadata goes beside every output as JSON.\n"
+    "COSMOS .V1c/.V2c, K-NET, KiK-net, ESM; the format is told by the file's content) into one\n"
+    "CSV table: a header row, then the time and every point of every channel; or into miniSEED,\n"
+    "SAC, PEER .AT2 or StationXML. Its metadata goes beside every output as JSON.\n"
     "\n"
     "  -o TABLE        the table (default: FILE.csv, FILE's whole name and .csv); needed with\n"
     "                  several FILEs or with - (standard input); -o - writes it to standard\n"
@@ -52,6 +53,7 @@ const char help[] =
     "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
     "  --units U       every column in one system: SI or m/s2 (m/s2, m/s, m), cgs or cm/s2\n"
     "                  (cm/s2, cm/s, cm), g (g, cm/s, cm); 1 g = 980.665 cm/s2\n"
+    "  --counts        a recorder's counts as the file holds them, not scaled (K-NET, KiK-net)\n"
     "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
     "                  an existing FILE is removed\n"
     "  --force         several files of different records into one table\n"
@@ -80,6 +82,7 @@ struct options {
     std::string report;
     bool force = false;
     bool header = true;
+    bool counts = false;
     plan_options layout;
     std::vector<const output_format*> to;
     seed_codes_given codes;
@@ -215,6 +218,8 @@ options parse(int argc, char** argv) {
             o.layout.velocity = true;
         } else if (arg == "--displacement") {
             o.layout.displacement = true;
+        } else if (arg == "--counts") {
+            o.counts = true;
         } else if (arg == "--force") {
             o.force = true;
         } else if (arg == "--identify" || arg == "--record-key") {
@@ -227,6 +232,8 @@ options parse(int argc, char** argv) {
         }
     }
     if (o.files.empty()) wrong_usage({"no FILE to convert"});
+    if (o.counts && !o.layout.acceleration_units.empty())
+        wrong_usage({"--counts writes the counts themselves, in no --units; give one of them"});
     if (!o.query.empty()) return o;
     if (o.files.size() > 1 && !o.table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
@@ -283,7 +290,8 @@ std::string record_key(const record& r) {
                                  : !r.station_number.empty() ? r.station_number
                                                              : r.station_name;
     const std::string start = r.start_utc ? iso8601(*r.start_utc) : r.start_time;
-    return escaped_name(join({r.network, ".", station, " ", start}));
+    return escaped_name(
+        join({r.network, ".", station, r.site.empty() ? "" : " ", r.site, " ", start}));
 }
 
 std::string record_key_of(const std::string& name, bool& known) {
@@ -327,15 +335,25 @@ void check_named_beside(const std::string& file) {
             0};
 }
 
+// --counts asks for a recorder's counts: a file that holds values of its own has none.
+void check_counts_held(const record& r) {
+    for (const channel& ch : r.channels)
+        for (const series& s : ch.data)
+            if (s.units != "counts")
+                throw refusal{0, join({"the file holds no counts (its ", quantity_word(s.what),
+                                       " is in ", s.units, "); leave out --counts"})};
+}
+
 // Each file read whole and then by the reader of its format; only the data the table takes is
 // read.
 std::vector<source_file> read_files(const options& o) {
-    const read_options wanted{o.layout.velocity, o.layout.displacement};
+    const read_options wanted{o.layout.velocity, o.layout.displacement, o.counts};
     std::vector<source_file> files;
     for (const std::string& name : o.files) {
         const byte_buffer text = read_whole_file(name);
         try {
             files.push_back({name, read_record(text.view(), wanted)});
+            if (o.counts) check_counts_held(files.back().r);
         } catch (const refusal& r) {
             throw file_refusal{name, r};
         }

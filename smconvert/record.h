@@ -32,6 +32,13 @@ struct instant {
     int fraction_digits = 0;
 };
 
+// The factor of a recorder's integer counts: a count times `numerator` over `denominator` is
+// the quantity in `units` (K-NET's "3920(gal)/6182761" is 3920, 6182761 and "cm/s2").
+struct count_scale {
+    std::uint32_t numerator = 1, denominator = 1;
+    std::string units;
+};
+
 // One quantity of one channel: the values in the file's order, and where they start.
 struct series {
     quantity what = quantity::acceleration;
@@ -42,6 +49,10 @@ struct series {
                                 // value pairs that are not k times one interval; else empty
     std::size_t first_line = 0; // the line of the announcement, counted from 1
     std::optional<double> peak_value, peak_time_s; // as the header states them
+    std::optional<count_scale> scale; // where the file holds counts: the values are the counts
+                                      // scaled by it, or the counts themselves ("counts")
+    std::optional<double> mean;       // of the values, where the header's peak is of the values
+                                      // less their mean (a recorder's offset kept in the data)
 };
 
 // The sensor as the file states it.
@@ -88,6 +99,8 @@ struct record {
     std::string format; // the format's name in the table of formats: "CDMG volume 2"
     std::string station_number, station_name; // empty where not stated
     std::string network, station_code;        // the SEED codes, where the file names them
+    std::string site; // where at the station the sensors are, where its files tell records apart
+                      // by it ("borehole", "surface"); empty where not stated
     std::optional<double> latitude, longitude, elevation_m;
     std::string start_time;           // as the file writes it; empty where not stated
     std::optional<instant> start_utc; // the same, parsed, with the file's zone converted
@@ -110,6 +123,7 @@ struct refusal {
 struct read_options {
     bool velocity = true;
     bool displacement = true;
+    bool counts = false; // integer counts with a scale factor as the counts themselves
 };
 
 } // namespace smconvert

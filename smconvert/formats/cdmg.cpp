@@ -90,14 +90,6 @@ data_layout layout_of(std::string_view text, data_layout unstated, std::size_t l
     return *layout;
 }
 
-// The interval of a rate of whole points per second, exactly, or a refusal.
-interval interval_of_stated_rate(std::uint64_t rate, std::size_t line) {
-    if (const auto step = interval_of_rate(rate)) return *step;
-    refuse(line, {"a rate of ", std::to_string(rate),
-                  " points per second gives no exact decimal interval; smconvert writes exact "
-                  "times only, and needs a rate such as 100, 200 or 250"});
-}
-
 void check_interval(const interval& step, std::size_t line) {
     if (step.units == 0) refuse(line, {"the interval between points is zero; ", DAMAGED});
 }

@@ -122,6 +122,28 @@ void peak(json_writer& json, const column& c) {
     json.end_object();
 }
 
+// The counts' factor, where the file holds counts: a count times numerator / denominator is the
+// value in `units`.
+void scale_factor(json_writer& json, const series& s) {
+    json.key("scale_factor");
+    if (!s.scale) return json.null();
+    json.begin_object();
+    json.key("numerator");
+    json.number(static_cast<std::uint64_t>(s.scale->numerator));
+    json.key("denominator");
+    json.number(static_cast<std::uint64_t>(s.scale->denominator));
+    json.key("units");
+    json.string(s.scale->units);
+    json.end_object();
+}
+
+// The mean of the values, in the column's units, where the header's peak is of the values less
+// it.
+void mean(json_writer& json, const column& c) {
+    json.key("mean");
+    json.number(c.data->mean ? std::optional(c.convert(*c.data->mean)) : std::nullopt);
+}
+
 void filter_band(json_writer& json, const channel& ch) {
     json.key("filter_band_hz");
     if (!ch.filter_low_hz && !ch.filter_high_hz) return json.null();
@@ -219,6 +241,8 @@ void channel_entry(json_writer& json, const column& c) {
     json.key("points");
     json.number(static_cast<std::uint64_t>(c.data->values.size()));
     peak(json, c);
+    mean(json, c);
+    scale_factor(json, *c.data);
     filter_band(json, ch);
     channel_start(json, ch);
     instrument(json, ch);

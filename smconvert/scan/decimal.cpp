@@ -1,7 +1,10 @@
 #include "decimal.h"
 
+#include "refuse.h"
+
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 namespace smconvert {
 namespace {
@@ -85,6 +88,13 @@ std::optional<interval> interval_of_rate(std::uint64_t rate) {
         power *= 10;
     }
     return std::nullopt;
+}
+
+interval interval_of_stated_rate(std::uint64_t rate, std::size_t line) {
+    if (const auto step = interval_of_rate(rate)) return *step;
+    refuse(line, {"a rate of ", std::to_string(rate),
+                  " points per second gives no exact decimal interval; smconvert writes exact "
+                  "times only, and needs a rate such as 100, 200 or 250"});
 }
 
 } // namespace smconvert

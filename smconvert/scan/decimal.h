@@ -5,6 +5,7 @@
 #include "../record.h"
 #include "text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -38,5 +39,7 @@ std::optional<interval> leading_interval(text_scan& scan);
 // The interval of a rate of whole samples per second, exactly: 1/rate as a finite decimal,
 // which exists when the rate has no prime factor but 2 and 5; none otherwise.
 std::optional<interval> interval_of_rate(std::uint64_t rate);
+// The same for a rate that line `line` states, or a refusal: smconvert writes exact times only.
+interval interval_of_stated_rate(std::uint64_t rate, std::size_t line);
 
 } // namespace smconvert

@@ -4,6 +4,7 @@
 #include "fields.h"
 
 #include "refuse.h"
+#include "text.h"
 
 #include "../../recio/real_field.h"
 
@@ -186,6 +187,21 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
+}
+
+std::optional<double> number_of_text(std::string_view text) {
+    text = trim_line(text);
+    if (text.empty() || text.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
+    const auto width = static_cast<std::int32_t>(text.size());
+    const real_field field = real_from_text(text.data(), text.data() + text.size(), width, 0);
+    if (field.status != REAL_FIELD_READ || field.used != width) return std::nullopt;
+    return field.value;
+}
+
+void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held) {
+    const std::string values = std::to_string(held);
+    r.warnings.push_back(
+        {line, join({stated, ", but the data hold ", values, "; all ", values, " are converted"})});
 }
 
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,

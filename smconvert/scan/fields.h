@@ -3,6 +3,7 @@
 // record I/O layer's real field.
 #pragma once
 
+#include "../record.h"
 #include "lines.h"
 
 #include <cstddef>
@@ -51,5 +52,14 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
 // refuses first a count that the rest of the file cannot hold (check_count_fits).
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
                            std::size_t announced_at, std::vector<double>& out);
+
+// The number that a text is on its own, however wide ("-0.000001", "37.634900", "1.5E-03"), read
+// as the layer's real field reads it; none for a blank text, blanks within it or anything but
+// one number.
+std::optional<double> number_of_text(std::string_view text);
+
+// A count of values that the header states or implies (`stated`: "NDATA states 19128 values")
+// and the data do not hold: the data's `held` values are converted, and the record warns of both.
+void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held);
 
 } // namespace smconvert

@@ -179,6 +179,29 @@ std::optional<instant> leading_date_time(text_scan& s) {
     return t;
 }
 
+std::optional<instant> compact_date_time(std::string_view text) {
+    text = trim_line(text);
+    const auto year = fixed_digits(text, 4), month = fixed_digits(text, 2),
+               day = fixed_digits(text, 2);
+    if (!year || !month || !day || !take(text, '_')) return std::nullopt;
+    const auto hour = fixed_digits(text, 2), minute = fixed_digits(text, 2),
+               second = fixed_digits(text, 2);
+    if (!hour || !minute || !second) return std::nullopt;
+    instant t{*year, *month, *day, *hour, *minute, *second};
+    if (take(text, '.')) {
+        if (text.empty() || text.size() > MAX_FRACTION_DIGITS) return std::nullopt;
+        for (const char c : text) {
+            if (!is_digit(c)) return std::nullopt;
+            t.fraction = t.fraction * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        t.fraction_digits = static_cast<int>(text.size());
+    } else if (!text.empty()) {
+        return std::nullopt;
+    }
+    if (!valid(t)) return std::nullopt;
+    return t;
+}
+
 std::optional<instant> utc_of_stated_time(std::string_view text) {
     text_scan s{text};
     const auto local = leading_date_time(s);

@@ -26,6 +26,11 @@ instant plus_seconds(const instant& t, long long seconds);
 // such year not after this one), then the time of day. The scan moves past it.
 std::optional<instant> leading_date_time(text_scan& scan);
 
+// "20190728_160919.870": the date and the time of day each written without separators, joined by
+// an underscore, the seconds to the fraction the text states; the whole text, blanks around it
+// allowed. None for any other text or a date or time that does not exist.
+std::optional<instant> compact_date_time(std::string_view text);
+
 // A date and time followed by the zone that it is in ("2/13/12, 21:06:45.0 UTC (GPS)",
 // "16:42:48.2 PDT" needs a date), in UTC; none where the text states no zone the program
 // knows or no whole date and time.

@@ -38,17 +38,17 @@ const std::map<std::string, std::string> formats_of_files = {
     {"cosmos-more/Cosmos12TimeSeriesTest.v1", "COSMOS v01.20"},
     {"cosmos-more/NP1795-n.305.v0c", "COSMOS v01.20"},
     {"cwb/1-EAS.dat", ""},
-    {"esm/HI.ARS1..HNE.D.20190728.160908.C.ACC.ASC", ""},
-    {"esm/HI.ARS1..HNN.D.20190728.160908.C.ACC.ASC", ""},
-    {"esm/HI.ARS1..HNZ.D.20190728.160908.C.ACC.ASC", ""},
+    {"esm/HI.ARS1..HNE.D.20190728.160908.C.ACC.ASC", "ESM"},
+    {"esm/HI.ARS1..HNN.D.20190728.160908.C.ACC.ASC", "ESM"},
+    {"esm/HI.ARS1..HNZ.D.20190728.160908.C.ACC.ASC", "ESM"},
     {"geonet/20161113_110259_WTMC_20.V1A", ""},
     {"geonet/20161113_110259_WTMC_20.V2A", ""},
-    {"kiknet/AICH040010061330.EW2", ""},
-    {"kiknet/AICH040010061330.NS2", ""},
-    {"kiknet/AICH040010061330.UD2", ""},
-    {"knet/AOM0011801241951.EW", ""},
-    {"knet/AOM0011801241951.NS", ""},
-    {"knet/AOM0011801241951.UD", ""},
+    {"kiknet/AICH040010061330.EW2", "KiK-net"},
+    {"kiknet/AICH040010061330.NS2", "KiK-net"},
+    {"kiknet/AICH040010061330.UD2", "KiK-net"},
+    {"knet/AOM0011801241951.EW", "K-NET"},
+    {"knet/AOM0011801241951.NS", "K-NET"},
+    {"knet/AOM0011801241951.UD", "K-NET"},
     {"nsmn/20170720223109_0921.txt", ""},
     {"renadic/arica0911131.v1", ""},
     {"smc/0111b.smc", ""},
@@ -177,9 +177,9 @@ TEST(RecordKey, FilesOfOneRecordShareTheirKey) {
 TEST(Unclaimed, AFileOfAnotherFormatIsRefusedWithTheNamesOfTheFormats) {
     const std::string message =
         "the file is none of the formats this program reads (CDMG volume 2, CDMG volume 1, PEER "
-        "NGA or COSMOS v01.20); convert a file of one of them";
-    for (const std::string file : {"geonet/20161113_110259_WTMC_20.V2A", "renadic/arica0911131.v1",
-                                   "usc/017m30lw.s0a", "knet/AOM0011801241951.NS"}) {
+        "NGA, COSMOS v01.20, K-NET, KiK-net or ESM); convert a file of one of them";
+    for (const std::string file :
+         {"geonet/20161113_110259_WTMC_20.V2A", "renadic/arica0911131.v1", "usc/017m30lw.s0a"}) {
         SCOPED_TRACE(file);
         folder dir;
         dir.write("record", test_data(file));

@@ -40,8 +40,8 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
         "number": 1, "location": "", "channel_code": "HNN", "orientation": "360deg",
         "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "conversion": null, "interval_s": 0.005,
-        "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585},
-        "filter_band_hz": [0.3, 40], "start_time_utc": null,
+        "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585}, "mean": null,
+        "scale_factor": null, "filter_band_hz": [0.3, 40], "start_time_utc": null,
         "instrument": {"period_s": 0.0109, "damping": 0.67, "sensitivity": 0.63,
                        "sensitivity_units": "v/g"}})"));
     EXPECT_EQ(m["channels"][2]["column"], "chan2_up_accel_cm_s2");
@@ -127,7 +127,8 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
         "column": "chan4_unknown_accel_g", "file": "REC.V1", "label": "Chan  4: Roof",
         "number": 4, "location": "", "channel_code": "HN1", "orientation": "unknown",
         "azimuth_deg": null, "quantity": "acceleration", "units": "g", "conversion": null, "interval_s": 0.01,
-        "points": 1, "peak": {"value": null, "time_s": null}, "filter_band_hz": null,
+        "points": 1, "peak": {"value": null, "time_s": null}, "mean": null,
+        "scale_factor": null, "filter_band_hz": null,
         "start_time_utc": null, "instrument": {"period_s": null, "damping": null,
                                                "sensitivity": null, "sensitivity_units": null}})"));
 }

@@ -58,8 +58,10 @@ inline void expect_values_as_written(const std::vector<double>& read,
         }
 }
 
-// The shortest fixed text of a double, as a table cell holds a value.
+// The shortest fixed text of a double, as a table cell holds a value: a zero as 0, whatever its
+// sign.
 inline std::string shortest_fixed(double value) {
+    if (value == 0) return "0";
     char text[400];
     const auto [end, error] =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);

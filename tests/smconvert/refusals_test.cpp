@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Station list\n1 2 3\n",
             {},
             "smconvert: REC.V2: the file is none of the formats this program reads (CDMG volume "
-            "2, CDMG volume 1, PEER NGA or COSMOS v01.20); convert a file of one of them\n"},
+            "2, CDMG volume 1, PEER NGA, COSMOS v01.20, K-NET, KiK-net or ESM); convert a file of "
+            "one of them\n"},
         refusal_case{"EmptyFile",
                      "",
                      {},

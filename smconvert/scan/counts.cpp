@@ -1,0 +1,94 @@
+#include "counts.h"
+
+#include "text.h"
+
+#include <bit>
+#include <cmath>
+
+namespace smconvert {
+
+namespace {
+
+// The bits of the quotient kept before it is rounded: a double's 53, the bit that says whether
+// the rest is more or less than half, and one that says whether anything is left at all.
+constexpr int KEPT_BITS = 55;
+constexpr int WIDE_BITS = 128;
+
+int bit_width(wide_unsigned n) {
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const auto width =
+        high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(n));
+    return static_cast<int>(width);
+}
+
+wide_unsigned magnitude(wide_signed n) {
+    return n < 0 ? -static_cast<wide_unsigned>(n) : static_cast<wide_unsigned>(n);
+}
+
+// The mean of `count` values whose sum is `sum`, times the factor where there is one.
+double mean_of(wide_signed sum, std::size_t count, const count_scale* scale) {
+    const wide_unsigned numerator = scale ? scale->numerator : 1;
+    const wide_unsigned denominator = scale ? scale->denominator : 1;
+    return nearest_quotient(sum < 0, magnitude(sum) * numerator, denominator * count);
+}
+
+} // namespace
+
+std::optional<std::int32_t> parse_count(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (!is_digit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > MAX_COUNT) return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+double nearest_quotient(bool negative, wide_unsigned n, wide_unsigned d) {
+    if (n == 0) return 0.0;
+    wide_unsigned q = n / d, r = n % d;
+    int exponent = 0;
+    bool rest = false;
+    if (const int width = bit_width(q); width > KEPT_BITS) {
+        exponent = width - KEPT_BITS;
+        rest = (q & ((wide_unsigned{1} << exponent) - 1)) != 0;
+        q >>= exponent;
+    }
+    // Bits of the quotient below its point, as many at a time as the remainder can be shifted.
+    while (bit_width(q) < KEPT_BITS) {
+        const int take = std::min(KEPT_BITS - bit_width(q), WIDE_BITS - bit_width(d));
+        const wide_unsigned shifted = r << take;
+        q = (q << take) | (shifted / d);
+        r = shifted % d;
+        exponent -= take;
+    }
+    // A remainder marks the lowest kept bit, below the rounding position: the conversion of the
+    // 55 bits then rounds as the whole quotient does.
+    rest = rest || r != 0;
+    const double value =
+        std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q) | rest), exponent);
+    return negative ? -value : value;
+}
+
+double scaled_count(std::int32_t count, const count_scale& scale) {
+    return nearest_quotient(count < 0, magnitude(count) * scale.numerator, scale.denominator);
+}
+
+void set_counts(series& s, const std::vector<std::int32_t>& counts,
+                const std::optional<count_scale>& scale, bool as_counts) {
+    const count_scale* factor = scale && !as_counts ? &*scale : nullptr;
+    s.scale = scale;
+    s.units = factor ? factor->units : "counts";
+    s.values.reserve(s.values.size() + counts.size());
+    wide_signed sum = 0;
+    for (const std::int32_t count : counts) {
+        s.values.push_back(factor ? scaled_count(count, *factor) : count);
+        sum += count;
+    }
+    s.mean = counts.empty() ? std::nullopt : std::optional(mean_of(sum, counts.size(), factor));
+}
+
+} // namespace smconvert
