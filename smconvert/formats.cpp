@@ -19,6 +19,12 @@ const format* const table[] = {
     &knet,
     &kiknet,
     &esm,
+    &afad,
+    &taiwan_cwa,
+    &unam,
+    &renadic,
+    &bhrc,
+    &usc,
 };
 // clang-format on
 

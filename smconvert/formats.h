@@ -26,6 +26,12 @@ extern const format peer_nga;
 extern const format cosmos_v01_20;
 extern const format knet, kiknet;
 extern const format esm;
+extern const format afad;
+extern const format taiwan_cwa;
+extern const format unam;
+extern const format renadic;
+extern const format bhrc;
+extern const format usc;
 
 std::span<const format* const> formats();
 

@@ -46,9 +46,6 @@ constexpr std::size_t PEAK[] = {66, 68, 70};
 
 constexpr std::string_view SPLIT_BY_CHANNEL =
     "; a table holds one interval: split the file by channel and convert each part";
-// The lines in which a predicate looks for the name of a network whose files start as a CDMG
-// file does: RENADIC names itself on the eighth.
-constexpr std::size_t LINES_NAMING_NETWORK = 20;
 
 // A whole number of a header line, at most MAX_HEADER_NUMBER.
 std::optional<std::uint64_t> header_number(text_scan& s) {
@@ -453,14 +450,11 @@ std::optional<volume> volume_of(std::string_view first_line) {
 }
 
 // Another network's files that start as a CDMG file does: GeoNet's name GNS Science on their
-// first line, RENADIC's name themselves a few lines down.
+// first line; RENADIC's are those its own predicate claims.
 bool is_other_network(std::string_view head) {
-    const std::vector<std::string_view> lines = first_lines(head, LINES_NAMING_NETWORK);
-    if (lines.empty() || find_ci(lines.front(), "gns science") != std::string_view::npos)
-        return true;
-    for (const std::string_view line : lines)
-        if (find_ci(line, "renadic") != std::string_view::npos) return true;
-    return false;
+    const std::vector<std::string_view> lines = first_lines(head, 1);
+    return lines.empty() || find_ci(lines.front(), "gns science") != std::string_view::npos ||
+           renadic.claims(head);
 }
 
 bool claims_volume(std::string_view head, volume v) {

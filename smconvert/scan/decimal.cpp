@@ -5,9 +5,13 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace smconvert {
 namespace {
+
+// The largest number of 15 digits, which a double tells from its neighbours.
+constexpr std::uint64_t MAX_DOUBLE_DIGITS_VALUE = 999'999'999'999'999;
 
 std::size_t digits_at_front(std::string_view text) {
     std::size_t n = 0;
@@ -79,6 +83,21 @@ std::optional<interval> leading_interval(text_scan& scan) {
     if (digits == 0) return std::nullopt;
     scan.rest.remove_prefix(i);
     return value;
+}
+
+std::optional<interval> interval_of_times(const std::vector<double>& times) {
+    if (times.size() < 2 || times[0] != 0 || !(times[1] > 0)) return std::nullopt;
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, times[1], std::chars_format::fixed);
+    if (written.ec != std::errc{}) return std::nullopt;
+    const std::optional<decimal> step = parse_decimal({text, written.ptr});
+    if (!step) return std::nullopt;
+    for (std::size_t k = 2; k < times.size(); ++k) {
+        if (step->digits > MAX_DOUBLE_DIGITS_VALUE / k) return std::nullopt;
+        if (to_double({false, step->digits * k, step->decimals}) != times[k]) return std::nullopt;
+    }
+    return interval{step->digits, step->decimals};
 }
 
 std::optional<interval> interval_of_rate(std::uint64_t rate) {

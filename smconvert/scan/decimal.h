@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace smconvert {
 
@@ -35,6 +36,13 @@ double to_double(const decimal& number);
 // An unsigned decimal such as ".005", "0.0050" or "20" at the front of the scan, exactly; the
 // scan moves past it.
 std::optional<interval> leading_interval(text_scan& scan);
+
+// The interval of times that are k times one interval, row k's time for every k from 0: the
+// interval that the second time's shortest text states; none for times that are not, or for
+// fewer than two. Each time must be the double nearest k times that decimal, and k times it
+// must have at most 15 significant digits: doubles tell apart any two decimals of 15 digits,
+// so for times read from decimals of at most 15 digits the check is exact on the decimals.
+std::optional<interval> interval_of_times(const std::vector<double>& times);
 
 // The interval of a rate of whole samples per second, exactly: 1/rate as a finite decimal,
 // which exists when the rate has no prime factor but 2 and 5; none otherwise.

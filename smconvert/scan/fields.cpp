@@ -72,14 +72,70 @@ double general_field(std::string_view field, const data_layout& layout, std::siz
     return r.value;
 }
 
+// The field's text with its decimal point moved `shift` places, its blanks dropped (the real
+// field passes over them wherever they stand) and the point written where the layout implies
+// it: "-0.007" moved by -1 is "-0.0007", ".854257E-03" is ".0854257E-03". The real field then
+// reads the moved decimal itself, so the value is its correctly rounded double, never a product
+// rounded twice. A field without digits before its exponent is left as it is, for the real
+// field to judge.
+std::string moved_point(std::string_view field, int decimals, int shift) {
+    std::string text;
+    for (const char c : field)
+        if (c != ' ') text.push_back(c);
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::size_t end = sign;
+    std::string digits;
+    bool point = false;
+    long at = 0;
+    for (; end < text.size(); ++end) {
+        if (text[end] == '.' && !point) {
+            point = true;
+            at = static_cast<long>(digits.size());
+        } else if (is_digit(text[end])) {
+            digits.push_back(text[end]);
+        } else {
+            break;
+        }
+    }
+    if (digits.empty()) return text;
+    if (!point) at = static_cast<long>(digits.size()) - decimals;
+    at += shift;
+    if (at < 0) {
+        digits.insert(0, static_cast<std::size_t>(-at), '0');
+        at = 0;
+    }
+    const auto point_at = static_cast<std::size_t>(at);
+    if (point_at > digits.size()) digits.append(point_at - digits.size(), '0');
+    digits.insert(point_at, 1, '.');
+    const std::string_view written(text);
+    return join({written.substr(0, sign), digits, written.substr(end)});
+}
+
+double shifted_field(std::string_view field, const data_layout& layout, std::size_t line,
+                     std::size_t first) {
+    if (is_blank(field)) return general_field(field, layout, line, first);
+    const std::string moved = moved_point(field, layout.decimals, layout.shift);
+    const auto width = static_cast<std::int32_t>(moved.size());
+    const real_field r = real_from_text(moved.data(), moved.data() + moved.size(), width, 0);
+    if (r.status != REAL_FIELD_READ) return general_field(field, layout, line, first);
+    return r.value;
+}
+
+// The fields of one line; field i of the line is the series' field `index` + i, and of pairs
+// only the odd ones (the values) have their decimal points moved.
 void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
-                      std::size_t fields, std::vector<double>& out) {
+                      std::size_t fields, std::size_t index, bool pairs, std::vector<double>& out) {
     const auto width = static_cast<std::size_t>(layout.width);
+    const auto skip = static_cast<std::size_t>(layout.skip);
     for (std::size_t i = 0; i < fields; ++i) {
-        const char* field = line.data() + i * width;
+        const std::size_t first = skip + i * width;
+        const char* field = line.data() + first;
+        const bool moved = layout.shift != 0 && (!pairs || (index + i) % 2 == 1);
         double value;
-        if (!plain_field_value(field, layout.width, layout.decimals, value))
-            value = general_field({field, width}, layout, number, i * width);
+        if (moved)
+            value = shifted_field({field, width}, layout, number, first);
+        else if (!plain_field_value(field, layout.width, layout.decimals, value))
+            value = general_field({field, width}, layout, number, first);
         out.push_back(value);
     }
 }
@@ -90,9 +146,9 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
 void check_no_more_values(std::string_view line, std::size_t number, const data_layout& layout,
                           std::size_t fields, std::size_t count) {
     const auto width = static_cast<std::size_t>(layout.width);
-    const std::size_t first = fields * width;
+    const std::size_t first = static_cast<std::size_t>(layout.skip) + fields * width;
     const std::string_view unused =
-        line.substr(first, static_cast<std::size_t>(layout.per_line) * width - first);
+        line.substr(first, static_cast<std::size_t>(layout.per_line) * width - fields * width);
     const std::size_t value = unused.find_first_not_of(' ');
     if (value == std::string_view::npos) return;
     throw refusal{number, join({"a value in column ", std::to_string(first + value + 1),
@@ -103,7 +159,7 @@ void check_no_more_values(std::string_view line, std::size_t number, const data_
 void check_line_length(std::string_view line, std::size_t number, const data_layout& layout,
                        std::size_t fields) {
     const auto width = static_cast<std::size_t>(layout.width);
-    if (line.size() < fields * width)
+    if (line.size() < static_cast<std::size_t>(layout.skip) + fields * width)
         throw refusal{number, join({"the line holds ", std::to_string(line.size()),
                                     " columns, too few for its ", std::to_string(fields),
                                     " fields of ", std::to_string(width), "; ", CUT_OR_DAMAGED})};
@@ -126,6 +182,37 @@ std::string_view next_data_line(line_reader& lines, std::size_t count, std::size
 // The most values that the rest of the file can hold, each taking its full width.
 std::size_t room_for_values(const line_reader& lines, const data_layout& layout) {
     return (lines.text.size() - lines.pos) / static_cast<std::size_t>(layout.width);
+}
+
+// Appends `count` fields from the lines after the one `lines` last gave, per_line a line, the
+// last line holding the rest; `pairs` tells that they alternate times and values.
+void read_fields(line_reader& lines, const data_layout& layout, std::size_t count, bool pairs,
+                 std::vector<double>& out) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    // Room for the count, but never for more fields than the rest of the file can hold: a
+    // damaged count must not ask for memory the file cannot fill.
+    const std::size_t room = room_for_values(lines, layout);
+    out.reserve(out.size() + (count < room ? count : room));
+    for (std::size_t left = count; left > 0;) {
+        const std::string_view line = next_data_line(lines, count, left);
+        const std::size_t fields = left < per_line ? left : per_line;
+        check_line_length(line, lines.number, layout, fields);
+        read_line_values(line, lines.number, layout, fields, count - left, pairs, out);
+        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
+        left -= fields;
+    }
+}
+
+// The lines after the one `lines` last gave, up to the last that is not blank.
+std::size_t lines_before_trailing_blanks(const line_reader& lines) {
+    line_reader rest = lines;
+    std::string_view line;
+    std::size_t taken = 0, rows = 0;
+    while (rest.next(line)) {
+        ++taken;
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) rows = taken;
+    }
+    return rows;
 }
 
 } // namespace
@@ -163,19 +250,34 @@ void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) 
 
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out) {
-    const auto per_line = static_cast<std::size_t>(layout.per_line);
-    // Room for the count, but never for more fields than the rest of the file can hold: a
-    // damaged count must not ask for memory the file cannot fill.
-    const std::size_t room = room_for_values(lines, layout);
-    out.reserve(out.size() + (count < room ? count : room));
-    for (std::size_t left = count; left > 0;) {
-        const std::string_view line = next_data_line(lines, count, left);
-        const std::size_t fields = left < per_line ? left : per_line;
-        check_line_length(line, lines.number, layout, fields);
-        read_line_values(line, lines.number, layout, fields, out);
-        if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
-        left -= fields;
+    read_fields(lines, layout, count, false, out);
+}
+
+void read_pairs(line_reader& lines, const data_layout& layout, std::size_t count,
+                std::vector<double>& times, std::vector<double>& values) {
+    std::vector<double> fields;
+    read_fields(lines, layout, 2 * count, true, fields);
+    times.reserve(times.size() + count);
+    values.reserve(values.size() + count);
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+        times.push_back(fields[i]);
+        values.push_back(fields[i + 1]);
     }
+}
+
+std::size_t read_rows(line_reader& lines, const data_layout& layout,
+                      std::vector<std::vector<double>>& columns) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    const std::size_t rows = lines_before_trailing_blanks(lines);
+    std::vector<double> fields;
+    read_fields(lines, layout, rows * per_line, false, fields);
+    columns.resize(per_line);
+    for (std::size_t j = 0; j < per_line; ++j) {
+        columns[j].reserve(columns[j].size() + rows);
+        for (std::size_t k = 0; k < rows; ++k)
+            columns[j].push_back(fields[k * per_line + j]);
+    }
+    return rows;
 }
 
 void skip_values(line_reader& lines, const data_layout& layout, std::size_t count) {

@@ -15,11 +15,15 @@
 namespace smconvert {
 
 // A layout text of one repeated real field: per_line fields of `width` columns, `decimals`
-// implied fraction digits.
+// implied fraction digits. `skip` blank columns stand before a line's first field (the 1X of
+// "(1X,10F7.3)"); `shift` moves the decimal point of each value that many places (-1 writes a
+// file's G/10 in g), on the file's own digits.
 struct data_layout {
     int per_line = 0;
     int width = 0;
     int decimals = 0;
+    int skip = 0;
+    int shift = 0;
 };
 
 // "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
@@ -42,6 +46,18 @@ void check_count_fits(const line_reader& lines, const data_layout& layout, std::
 // before `count` values or ends inside them without a line end.
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out);
+
+// Appends `count` time and value pairs, read as read_values reads 2 * count values, each pair's
+// time to `times` and its value to `values`; the layout's shift moves the values' decimal points,
+// never the times'.
+void read_pairs(line_reader& lines, const data_layout& layout, std::size_t count,
+                std::vector<double>& times, std::vector<double>& values);
+
+// Reads the rows of a table of columns, one row a line of `per_line` fields, from the line after
+// the one `lines` last gave to the last line that is not blank, as read_values reads them: field
+// j of each row appended to columns[j] (per_line columns). Gives the number of rows.
+std::size_t read_rows(line_reader& lines, const data_layout& layout,
+                      std::vector<std::vector<double>>& columns);
 
 // Passes over the lines that `count` values laid out as `layout` take without decoding them:
 // their number, their line ends, their lengths and the unused columns of the last are refused as

@@ -43,6 +43,30 @@ std::string_view last_line(const line_reader& lines);
 // left.
 bool next_nonblank_line(line_reader& lines, std::string_view& line);
 
+// The header of a channel's block as the older CDMG volume 1 lays it out, which RENADIC, BHRC and
+// USC files follow: text lines, then the integer header (lines of whole numbers only), then the
+// real header's REAL_HEADER_LINES lines (its 50 values, 8 a line).
+inline constexpr std::size_t REAL_HEADER_LINES = 7;
+struct block_header {
+    std::vector<std::string_view> text; // the block's first line and its other text lines
+    std::size_t first_line = 0;         // of the block, counted from 1
+};
+// Takes the header's lines after `first`, the line that `lines` gave last; a refusal where no
+// integer header follows the text within MAX_BLOCK_TEXT_LINES or the file ends in the header.
+inline constexpr std::size_t MAX_BLOCK_TEXT_LINES = 40;
+block_header read_block_header(line_reader& lines, std::string_view first);
+
+// The index of the first of the header's text lines that holds `lower_label` in any letter case;
+// a refusal that names `example` where none does.
+std::size_t text_line_with(const block_header& h, std::string_view lower_label,
+                           std::string_view example);
+// "NO. OF POINTS =  26600": the count of points the block states, at least 1; `line` gets the
+// line that states it, counted from 1.
+std::size_t points_of(const block_header& h, std::size_t& line);
+// The block's "UNITS ... G/10" line ("UNITS ARE SEC AND G/10"), or a refusal: its values are in
+// tenths of g.
+void check_tenths_of_g(const block_header& h);
+
 // The first lines of a text, as many as `count`, without their line ends: what a predicate
 // looks at.
 std::vector<std::string_view> first_lines(std::string_view text, std::size_t count);

@@ -14,6 +14,12 @@ namespace smconvert {
 // else.
 void set_orientation_from_words(channel& ch, std::string_view words);
 
+// The same from a direction as the networks write it, or else from words as above: a compass
+// bearing ("N00E", "N90E", "N28W", "S45E"), the letters of a horizontal axis ("NS", "N-S", "N",
+// "EW", "E-W", "E"), of a vertical ("U", "UD", "U-D" up; "V", "Z" vertical), "L" longitudinal
+// and "T" transverse.
+void set_orientation_from_direction(channel& ch, std::string_view words);
+
 // The same for an azimuth in degrees that the file gives as a number.
 void set_azimuth(channel& ch, int degrees);
 

@@ -97,6 +97,18 @@ std::string_view labelled_value(const std::vector<std::string_view>& lines,
     return {};
 }
 
+std::optional<std::string_view> colon_keyed_value(const std::vector<std::string_view>& lines,
+                                                  std::string_view key, std::size_t* at) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].starts_with(key)) continue;
+        const std::string_view rest = without_leading_blanks(lines[i].substr(key.size()));
+        if (!rest.starts_with(':')) continue;
+        if (at) *at = i;
+        return trim_line(rest.substr(1));
+    }
+    return std::nullopt;
+}
+
 bool text_scan::literal(std::string_view expected) {
     const std::string_view after_blanks = without_leading_blanks(rest);
     if (!after_blanks.starts_with(expected)) return false;

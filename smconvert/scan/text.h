@@ -43,6 +43,12 @@ std::string_view keyed_value(const std::vector<std::string_view>& lines, std::st
 std::string_view labelled_value(const std::vector<std::string_view>& lines,
                                 std::string_view lower_label);
 
+// The value after `key`, blanks and a colon on the first of `lines` that starts with the key
+// ("STATION ID              : 0921"), trimmed; none where no line does. `at` gets the index of
+// that line.
+std::optional<std::string_view> colon_keyed_value(const std::vector<std::string_view>& lines,
+                                                  std::string_view key, std::size_t* at = nullptr);
+
 // A header line taken from left to right; each step skips the blanks before its part and takes
 // the part only when it is there.
 struct text_scan {

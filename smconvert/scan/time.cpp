@@ -21,6 +21,27 @@ struct zone {
 };
 constexpr zone ZONES[] = {{"utc", 0},  {"gmt", 0},  {"ut", 0}, {"z", 0},
                           {"pst", -8}, {"pdt", -7}, {"jst", 9}};
+// The names of UTC that an offset may follow ("GMT+08").
+constexpr std::string_view UTC_NAMES[] = {"utc", "gmt", "ut"};
+constexpr int MAX_OFFSET_HOURS = 14;
+
+// "+08", "-3", "+05:30", "+0530": a sign, the hours and perhaps the minutes, in minutes.
+std::optional<int> offset_minutes(std::string_view text) {
+    if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+    const int sign = text[0] == '-' ? -1 : 1;
+    std::string digits;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (is_digit(text[i]))
+            digits.push_back(text[i]);
+        else if (text[i] != ':' || i != 3)
+            return std::nullopt;
+    }
+    if (digits.empty() || digits.size() == 3 || digits.size() > 4) return std::nullopt;
+    const int hours = std::stoi(digits.substr(0, digits.size() <= 2 ? digits.size() : 2));
+    const int minutes = digits.size() == 4 ? std::stoi(digits.substr(2)) : 0;
+    if (hours > MAX_OFFSET_HOURS || minutes >= MINUTES_PER_HOUR) return std::nullopt;
+    return sign * (hours * MINUTES_PER_HOUR + minutes);
+}
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar (H. Hinnant's
 // days_from_civil), and back.
@@ -121,8 +142,14 @@ std::optional<std::uint64_t> number_of_at_most(text_scan& s, std::size_t digits,
 } // namespace
 
 std::optional<int> zone_offset_minutes(std::string_view word) {
+    if (word.size() > 2 && word.front() == '(' && word.back() == ')')
+        word = word.substr(1, word.size() - 2);
     for (const zone& z : ZONES)
         if (equals_ci(word, z.word)) return z.hours * MINUTES_PER_HOUR;
+    for (const std::string_view base : UTC_NAMES)
+        if (starts_with_ci(word, base)) {
+            if (const auto offset = offset_minutes(word.substr(base.size()))) return offset;
+        }
     return std::nullopt;
 }
 
@@ -139,11 +166,19 @@ instant plus_seconds(const instant& t, long long seconds) {
     return out;
 }
 
+long long seconds_between(const instant& from, const instant& to) {
+    const auto seconds = [](const instant& t) {
+        return days_from_civil(t.year, t.month, t.day) * SECONDS_PER_DAY + t.hour * 3600LL +
+               t.minute * 60LL + t.second;
+    };
+    return seconds(to) - seconds(from);
+}
+
 instant shifted(const instant& local, int offset_minutes) {
     return plus_seconds(local, -60LL * offset_minutes);
 }
 
-std::optional<instant> leading_date_time(text_scan& s) {
+std::optional<instant> leading_date_time(text_scan& s, date_order order) {
     std::size_t d1 = 0, d2 = 0, d3 = 0;
     const auto a = number_of_at_most(s, 4, d1);
     if (!a || !s.literal("/")) return std::nullopt;
@@ -158,12 +193,13 @@ std::optional<instant> leading_date_time(text_scan& s) {
         t.day = static_cast<int>(*c);
     } else {
         if (d1 > 2) return std::nullopt;
-        t.month = static_cast<int>(*a);
-        t.day = static_cast<int>(*b);
+        const bool day_first = order == date_order::day_first;
+        t.month = static_cast<int>(day_first ? *b : *a);
+        t.day = static_cast<int>(day_first ? *a : *b);
         t.year = full_year(*c, d3);
     }
     if (t.year < FOUR_DIGIT_YEAR) return std::nullopt;
-    s.literal(",");
+    if (!s.literal(",")) s.literal("-");
     std::size_t used = 0;
     const auto hour = number_of_at_most(s, 2, used);
     if (!hour || !s.literal(":")) return std::nullopt;
@@ -202,9 +238,9 @@ std::optional<instant> compact_date_time(std::string_view text) {
     return t;
 }
 
-std::optional<instant> utc_of_stated_time(std::string_view text) {
+std::optional<instant> utc_of_stated_time(std::string_view text, date_order order) {
     text_scan s{text};
-    const auto local = leading_date_time(s);
+    const auto local = leading_date_time(s, order);
     if (!local) return std::nullopt;
     const auto offset = zone_offset_minutes(s.word());
     if (!offset) return std::nullopt;

@@ -14,8 +14,9 @@ struct spelling {
 };
 
 constexpr spelling SPELLINGS[] = {
-    {"g", "g"},          {"cm/sec2", "cm/s2"}, {"cm/sec/sec", "cm/s2"}, {"cm/s2", "cm/s2"},
-    {"cm/s/s", "cm/s2"}, {"cm/s^2", "cm/s2"},  {"cm/sec^2", "cm/s2"},   {"cm/sec", "cm/s"},
+    {"g", "g"},          {"cm/sec2", "cm/s2"},  {"cm/sec/sec", "cm/s2"},
+    {"cm/s2", "cm/s2"},  {"gal", "cm/s2"},      {"cm/s/s", "cm/s2"},
+    {"cm/s^2", "cm/s2"}, {"cm/sec^2", "cm/s2"}, {"cm/sec", "cm/s"},
     {"cm/s", "cm/s"},    {"cm", "cm"},
 };
 

@@ -285,8 +285,6 @@ TEST(EsmDetection, ALookalikeIsNoneOfTheFormats) {
     folder dir;
     dir.write("A.ASC", lookalike);
     const outcome run = run_smconvert(dir, {"A.ASC"});
-    EXPECT_EQ(run.err, "smconvert: A.ASC: the file is none of the formats this program reads "
-                       "(CDMG volume 2, CDMG volume 1, PEER NGA, COSMOS v01.20, K-NET, KiK-net "
-                       "or ESM); convert a file of one of them\n");
+    EXPECT_EQ(run.err, "smconvert: A.ASC: " + none_of_the_formats + "\n");
     EXPECT_EQ(run.status, 1);
 }

@@ -32,12 +32,12 @@ const std::map<std::string, std::string> formats_of_files = {
     {"made_up_old_style_GIL067.AT2", "PEER NGA"},
     {"made_up_two_channels.V2", "COSMOS v01.20"},
     {"us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c", "COSMOS v01.20"},
-    {"bhrc/5520-1.V1", ""},
+    {"bhrc/5520-1.V1", "BHRC"},
     {"cdmg-older/CE89146.V3", ""},
     {"cdmg-older/ce23583r_HESPERIA.RAW", "CDMG volume 1"},
     {"cosmos-more/Cosmos12TimeSeriesTest.v1", "COSMOS v01.20"},
     {"cosmos-more/NP1795-n.305.v0c", "COSMOS v01.20"},
-    {"cwb/1-EAS.dat", ""},
+    {"cwb/1-EAS.dat", "Taiwan CWA"},
     {"esm/HI.ARS1..HNE.D.20190728.160908.C.ACC.ASC", "ESM"},
     {"esm/HI.ARS1..HNN.D.20190728.160908.C.ACC.ASC", "ESM"},
     {"esm/HI.ARS1..HNZ.D.20190728.160908.C.ACC.ASC", "ESM"},
@@ -49,12 +49,12 @@ const std::map<std::string, std::string> formats_of_files = {
     {"knet/AOM0011801241951.EW", "K-NET"},
     {"knet/AOM0011801241951.NS", "K-NET"},
     {"knet/AOM0011801241951.UD", "K-NET"},
-    {"nsmn/20170720223109_0921.txt", ""},
-    {"renadic/arica0911131.v1", ""},
+    {"nsmn/20170720223109_0921.txt", "AFAD"},
+    {"renadic/arica0911131.v1", "RENADIC"},
     {"smc/0111b.smc", ""},
     {"smc/891018_1.cra-1.0210a.smc", ""},
-    {"unam/ACAC1709.191", ""},
-    {"usc/017m30lw.s0a", ""},
+    {"unam/ACAC1709.191", "UNAM"},
+    {"usc/017m30lw.s0a", "USC"},
 };
 
 std::string data_folder() {
@@ -175,11 +175,8 @@ TEST(RecordKey, FilesOfOneRecordShareTheirKey) {
 }
 
 TEST(Unclaimed, AFileOfAnotherFormatIsRefusedWithTheNamesOfTheFormats) {
-    const std::string message =
-        "the file is none of the formats this program reads (CDMG volume 2, CDMG volume 1, PEER "
-        "NGA, COSMOS v01.20, K-NET, KiK-net or ESM); convert a file of one of them";
-    for (const std::string file :
-         {"geonet/20161113_110259_WTMC_20.V2A", "renadic/arica0911131.v1", "usc/017m30lw.s0a"}) {
+    const std::string message = none_of_the_formats;
+    for (const std::string file : {"geonet/20161113_110259_WTMC_20.V2A", "smc/0111b.smc"}) {
         SCOPED_TRACE(file);
         folder dir;
         dir.write("record", test_data(file));

@@ -429,10 +429,7 @@ TEST(KnetDetection, TheDirTellsTheNetworkAndALookalikeIsNoneOfThem) {
     EXPECT_EQ(claimant(lookalike + "1 2 3\n"), "");
     folder dir;
     dir.write("A.NS", lookalike);
-    EXPECT_EQ(run_smconvert(dir, {"A.NS"}).err,
-              "smconvert: A.NS: the file is none of the formats this program reads (CDMG volume "
-              "2, CDMG volume 1, PEER NGA, COSMOS v01.20, K-NET, KiK-net or ESM); convert a file "
-              "of one of them\n");
+    EXPECT_EQ(run_smconvert(dir, {"A.NS"}).err, "smconvert: A.NS: " + none_of_the_formats + "\n");
 }
 
 TEST(KnetOptions, CountsTakeNoUnitsAndOnlyFilesOfCounts) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,6 @@ namespace smconvert_test {
 using smconvert::record;
 using smconvert::refusal;
 
-inline std::string trimmed(std::string_view field) {
-    const std::size_t first = field.find_first_not_of(' ');
-    if (first == std::string_view::npos) return "";
-    return std::string(field.substr(first, field.find_last_not_of(' ') - first + 1));
-}
 
 // The values as the file writes them, each field's text converted on its own by the platform
 // (not by the layer that the readers go through): `count` fields of `width` columns,
@@ -156,6 +152,109 @@ inline void expect_refusals(record (*reader)(std::string_view),
         const refusal r = refusal_of(reader, c.text);
         EXPECT_EQ(r.line, c.line);
         EXPECT_EQ(r.message, c.message);
+    }
+}
+
+// The fields of lines `first` to `last` (counted from 1) that blanks separate, in the file's order.
+inline std::vector<std::string> blank_separated_fields(const std::string& text, std::size_t first,
+                                                       std::size_t last) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> fields;
+    for (std::size_t n = first; n <= last; ++n) {
+        const std::string& line = lines.at(n - 1);
+        for (std::size_t at = line.find_first_not_of(" \r"); at != std::string::npos;) {
+            const std::size_t end = std::min(line.find_first_of(" \r", at), line.size());
+            fields.push_back(line.substr(at, end - at));
+            at = line.find_first_not_of(" \r", end);
+        }
+    }
+    return fields;
+}
+
+// The fields of `width` columns of lines `first` to `last`, from column `skip` (counted from 0),
+// as many as each line holds whole.
+inline std::vector<std::string> fixed_fields(const std::string& text, std::size_t first,
+                                             std::size_t last, std::size_t skip,
+                                             std::size_t width) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> fields;
+    for (std::size_t n = first; n <= last; ++n) {
+        std::string line = lines.at(n - 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (std::size_t at = skip; at + width <= line.size(); at += width)
+            fields.push_back(line.substr(at, width));
+    }
+    return fields;
+}
+
+// A field's text read by the platform.
+inline double platform_value(const std::string& field) {
+    const std::string text = trimmed(field);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << field;
+    return value;
+}
+
+// A field in G/10 read by the platform in g: its text with its exponent one lower.
+inline double platform_tenth(const std::string& field) {
+    std::string text = trimmed(field);
+    int exponent = 0;
+    if (const std::size_t e = text.find_first_of("Ee"); e != std::string::npos) {
+        exponent = std::stoi(text.substr(e + 1));
+        text.resize(e);
+    }
+    return platform_value(text + "e" + std::to_string(exponent - 1));
+}
+
+// Every other field, from field `first` (0 for the times of pairs, 1 for their values).
+inline std::vector<std::string> every_other(const std::vector<std::string>& fields,
+                                            std::size_t first) {
+    std::vector<std::string> out;
+    for (std::size_t i = first; i < fields.size(); i += 2)
+        out.push_back(fields[i]);
+    return out;
+}
+
+// Column j of fields laid out `columns` to a row.
+inline std::vector<std::string> column_of_rows(const std::vector<std::string>& fields,
+                                               std::size_t columns, std::size_t j) {
+    std::vector<std::string> out;
+    for (std::size_t i = j; i < fields.size(); i += columns)
+        out.push_back(fields[i]);
+    return out;
+}
+
+inline std::vector<double> values_of(const std::vector<std::string>& fields,
+                                     double (*read)(const std::string&) = platform_value) {
+    std::vector<double> values;
+    for (const std::string& f : fields)
+        values.push_back(read(f));
+    return values;
+}
+
+// A value as the table writes it: its shortest fixed form, and a zero, "-0.000" too, as "0".
+inline std::string table_cell(double value) {
+    return value == 0 ? "0" : shortest_fixed(value);
+}
+
+
+// The table of a run: its header, then each row's time (k times the interval) and each
+// column's value in its shortest fixed form.
+inline void expect_table(const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<std::string>& header,
+                         const std::vector<std::vector<double>>& columns, std::uint64_t units,
+                         int decimals) {
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], header);
+    ASSERT_EQ(rows.size(), columns.at(0).size() + 1);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+        const std::vector<std::string>& cells = rows[k + 1];
+        ASSERT_EQ(cells.size(), columns.size() + 1) << "row " << k + 1;
+        ASSERT_EQ(cells[0], time_cell(k, units, decimals)) << "row " << k + 1;
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            ASSERT_EQ(cells[j + 1], table_cell(columns[j].at(k)))
+                << "row " << k + 1 << ", column " << header.at(j + 1);
     }
 }
 

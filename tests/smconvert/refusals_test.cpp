@@ -99,13 +99,10 @@ std::string count_beyond_file(const std::string& line, const std::string& count)
 INSTANTIATE_TEST_SUITE_P(
     Files, Refusal,
     testing::Values(
-        refusal_case{
-            "NotALayoutItReads",
-            "Station list\n1 2 3\n",
-            {},
-            "smconvert: REC.V2: the file is none of the formats this program reads (CDMG volume "
-            "2, CDMG volume 1, PEER NGA, COSMOS v01.20, K-NET, KiK-net or ESM); convert a file of "
-            "one of them\n"},
+        refusal_case{"NotALayoutItReads",
+                     "Station list\n1 2 3\n",
+                     {},
+                     "smconvert: REC.V2: " + none_of_the_formats + "\n"},
         refusal_case{"EmptyFile",
                      "",
                      {},

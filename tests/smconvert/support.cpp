@@ -58,6 +58,27 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+std::string time_cell(std::size_t k, std::uint64_t units, int decimals) {
+    char text[48];
+    const auto d = static_cast<std::size_t>(decimals);
+    const std::uint64_t t = k * units;
+    std::uint64_t scale = 1;
+    for (std::size_t i = 0; i < d; ++i)
+        scale *= 10;
+    const int n = d == 0
+                      ? std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(t))
+                      : std::snprintf(text, sizeof text, "%llu.%0*llu",
+                                      static_cast<unsigned long long>(t / scale), decimals,
+                                      static_cast<unsigned long long>(t % scale));
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+std::string trimmed(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "";
+    return std::string(field.substr(first, field.find_last_not_of(' ') - first + 1));
+}
+
 std::string test_data_path(const std::string& name) {
     return join({SMCONVERT_TEST_DATA, "/", name});
 }

@@ -2,8 +2,11 @@
 // build small published files of every layout it reads.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace smconvert_test {
@@ -41,6 +44,12 @@ struct run_options {
     std::string input = {}; // given on standard input through a pipe; else the test's own input
 };
 
+// The refusal of a file that no format claims, which names every format the program reads.
+inline const std::string none_of_the_formats =
+    "the file is none of the formats this program reads (CDMG volume 2, CDMG volume 1, PEER "
+    "NGA, COSMOS v01.20, K-NET, KiK-net, ESM, AFAD, Taiwan CWA, UNAM, RENADIC, BHRC or USC); "
+    "convert a file of one of them";
+
 // Runs smconvert with `args` in `dir`.
 outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
                       const run_options& options = {});
@@ -50,6 +59,12 @@ std::string read_file(const std::string& path);
 std::string test_data_path(const std::string& name);
 std::string test_data(const std::string& name);
 bool strace_works();
+
+// Row k's time as the table writes it: k times `units` ten to the minus `decimals` seconds.
+std::string time_cell(std::size_t k, std::uint64_t units, int decimals);
+
+// The text without the blanks around it.
+std::string trimmed(std::string_view field);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);

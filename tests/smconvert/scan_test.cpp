@@ -1,0 +1,224 @@
+// The shared scanning that the readers of the world's networks brought: values whose decimal point
+// is moved on the file's own digits, time and value pairs, rows of columns, the interval of
+// times that are k times one interval, lettered coordinates, compass directions, and dates and
+// zones of more forms.
+#include "../../smconvert/scan/coordinates.h"
+#include "../../smconvert/scan/decimal.h"
+#include "../../smconvert/scan/fields.h"
+#include "../../smconvert/scan/orientation.h"
+#include "../../smconvert/scan/time.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace smconvert;
+
+// The platform's double of a decimal text.
+double platform(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::vector<double> read_text(const std::string& text, const data_layout& layout,
+                              std::size_t count) {
+    line_reader lines(text);
+    std::vector<double> out;
+    read_values(lines, layout, count, out);
+    return out;
+}
+
+} // namespace
+
+TEST(MovedPoint, EachValueIsTheDoubleOfItsShiftedDecimal) {
+    const struct {
+        const char* field;
+        int decimals, shift;
+        const char* shifted;
+    } cases[] = {
+        {" -0.007", 3, -1, "-0.0007"},
+        {"132.995", 3, -1, "13.2995"},
+        {"   .001", 3, -1, "0.0001"},
+        {"  -.005", 3, -1, "-0.0005"},
+        {"  .854257E-03", 6, -1, "0.0000854257"},
+        {" -.138530E-01", 6, -1, "-0.00138530"},
+        {"   1234", 2, -1, "1.234"},
+        {"   1234", 2, 1, "123.4"},
+        {"   0.03", 2, -1, "0.003"},
+        {"  0.3  ", 2, -3, "0.0003"},
+        {"1.5057+0", 4, -1, "0.15057"},
+        {"  -.000", 3, -1, "0"},
+        {"    7.1", 1, 2, "710"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string text = std::string(c.field) + "\n";
+        const auto width = static_cast<int>(std::string(c.field).size());
+        const std::vector<double> values = read_text(text, {1, width, c.decimals, 0, c.shift}, 1);
+        ASSERT_EQ(values.size(), 1U);
+        EXPECT_EQ(values[0], platform(c.shifted));
+    }
+}
+
+// 0.1 is no double: a value times 0.1 or over ten is not always the double of the decimal with
+// its point moved, but the moved decimal is.
+TEST(MovedPoint, NoProductThatRoundsTwice) {
+    const std::vector<double> values =
+        read_text("  0.003\n  0.043\n  6.543\n", {1, 7, 3, 0, -1}, 3);
+    EXPECT_EQ(values, (std::vector<double>{0.0003, 0.0043, 0.6543}));
+}
+
+TEST(MovedPoint, AFieldThatIsNoNumberIsRefusedAsItIsWritten) {
+    line_reader lines("  0.0x3\n");
+    std::vector<double> out;
+    try {
+        read_values(lines, {1, 7, 3, 0, -1}, 1, out);
+        FAIL() << "taken";
+    } catch (const refusal& r) {
+        EXPECT_EQ(r.line, 1U);
+        EXPECT_EQ(r.message, "the field \"  0.0x3\" (columns 1-7) is not a number; the file is "
+                             "damaged: fetch it again from its archive");
+    }
+}
+
+TEST(Pairs, TimesAsWrittenValuesWithTheirPointMoved) {
+    line_reader lines("   0.000 -0.007  0.005  0.012\n   0.010  1.000\n");
+    std::vector<double> times, values;
+    read_pairs(lines, {4, 7, 3, 1, -1}, 3, times, values);
+    EXPECT_EQ(times, (std::vector<double>{0, 0.005, 0.01}));
+    EXPECT_EQ(values, (std::vector<double>{-0.0007, 0.0012, 0.1}));
+}
+
+TEST(Rows, EachFieldToItsColumnUpToTheLastLineThatIsNotBlank) {
+    line_reader lines("  1.0  2.0\r\n  3.0  4.0\r\n\r\n  \n");
+    std::vector<std::vector<double>> columns;
+    EXPECT_EQ(read_rows(lines, {2, 5, 0}, columns), 2U);
+    EXPECT_EQ(columns, (std::vector<std::vector<double>>{{1, 3}, {2, 4}}));
+    line_reader gap("  1.0  2.0\n\n  3.0  4.0\n");
+    EXPECT_THROW(read_rows(gap, {2, 5, 0}, columns), refusal);
+}
+
+TEST(IntervalOfTimes, KTimesOneIntervalExactlyOnTheDecimals) {
+    const struct {
+        std::vector<double> times;
+        std::optional<std::pair<std::uint64_t, int>> step;
+    } cases[] = {
+        {{0, 0.005, 0.01, 0.015}, std::pair<std::uint64_t, int>{5, 3}},
+        {{0, 0.02, 0.04, 0.06, 0.08, 0.1}, std::pair<std::uint64_t, int>{2, 2}},
+        {{0, 0.1, 0.2, 0.3}, std::pair<std::uint64_t, int>{1, 1}}, // 0.1 + 0.2 is not 0.3
+        {{0, 0.004, 0.008, 0.013}, std::nullopt},
+        {{0.005, 0.01}, std::nullopt},
+        {{0}, std::nullopt},
+        {{0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<interval> step = interval_of_times(c.times);
+        ASSERT_EQ(step.has_value(), c.step.has_value());
+        if (!step) continue;
+        EXPECT_EQ(step->units, c.step->first);
+        EXPECT_EQ(step->decimals, c.step->second);
+    }
+    std::vector<double> long_times;
+    for (std::uint64_t k = 0; k < 100000; ++k)
+        long_times.push_back(platform(std::to_string(k * 5 / 1000) + "." +
+                                      std::to_string(1000 + k * 5 % 1000).substr(1)));
+    EXPECT_TRUE(interval_of_times(long_times).has_value());
+}
+
+TEST(Coordinates, LetteredDegreesAndDegreesMinutesSeconds) {
+    text_scan s{"18.483S   70.314W"};
+    const auto lat = leading_lettered_degrees(s);
+    const auto lon = leading_lettered_degrees(s);
+    ASSERT_TRUE(lat && lon);
+    EXPECT_EQ(latitude_of(*lat), -18.483);
+    EXPECT_EQ(longitude_of(*lon), -70.314);
+    EXPECT_FALSE(latitude_of(*lon));
+    EXPECT_FALSE(longitude_of(*lat));
+    text_scan spaced{"38.474 N 47.059 E"};
+    EXPECT_EQ(latitude_of(*leading_lettered_degrees(spaced)), 38.474);
+    EXPECT_EQ(longitude_of(*leading_lettered_degrees(spaced)), 47.059);
+    text_scan dms{"34 05 22N, 118 26 05W"};
+    const auto dlat = leading_lettered_dms(dms);
+    dms.literal(",");
+    const auto dlon = leading_lettered_dms(dms);
+    ASSERT_TRUE(dlat && dlon);
+    EXPECT_EQ(latitude_of(*dlat), 122722 / 3600.0);
+    EXPECT_EQ(longitude_of(*dlon), -426365 / 3600.0);
+    for (const char* text : {"34 60 00N", "34 05 60N", "34 05N", "34 05 22"}) {
+        text_scan bad{text};
+        EXPECT_FALSE(leading_lettered_dms(bad)) << text;
+    }
+    text_scan zero{"0.000S"};
+    EXPECT_FALSE(std::signbit(*latitude_of(*leading_lettered_degrees(zero))));
+}
+
+TEST(Direction, CompassBearingsAxesAndLetters) {
+    const struct {
+        const char* words;
+        const char* orientation;
+        std::optional<double> azimuth;
+        bool vertical;
+    } cases[] = {
+        {"N00E", "0deg", 0.0, false},
+        {"N90E", "90deg", 90.0, false},
+        {"N28W", "332deg", 332.0, false},
+        {"S45E", "135deg", 135.0, false},
+        {"S10W", "190deg", 190.0, false},
+        {"N-S", "0deg", 0.0, false},
+        {"NS", "0deg", 0.0, false},
+        {"E-W", "90deg", 90.0, false},
+        {"EW", "90deg", 90.0, false},
+        {"N", "0deg", 0.0, false},
+        {"U-D", "up", std::nullopt, true},
+        {"U", "up", std::nullopt, true},
+        {"V", "vertical", std::nullopt, true},
+        {"L", "longitudinal", std::nullopt, false},
+        {"T", "transverse", std::nullopt, false},
+        {"360 Deg", "360deg", 360.0, false},
+        {"N95E", "unknown", std::nullopt, false},
+        {"X", "unknown", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        channel ch;
+        set_orientation_from_direction(ch, c.words);
+        EXPECT_EQ(ch.orientation, c.orientation);
+        EXPECT_EQ(ch.azimuth_deg, c.azimuth);
+        EXPECT_EQ(ch.vertical, c.vertical);
+    }
+}
+
+TEST(StatedTime, ZonesWithOffsetsDayFirstDatesAndAHyphenBeforeTheTime) {
+    const struct {
+        const char* text;
+        date_order order;
+        const char* utc;
+    } cases[] = {
+        {"20/07/2017 22:30:58.000000 (GMT)", date_order::day_first, "2017-07-20T22:30:58.000000Z"},
+        {"11/13/2009 3:05:27 (GMT)", date_order::month_first, "2009-11-13T03:05:27Z"},
+        {"2018/02/06-23:50:29.000 GMT+08", date_order::month_first, "2018-02-06T15:50:29.000Z"},
+        {"2018/02/06 01:00:00 UTC-03:30", date_order::month_first, "2018-02-06T04:30:00Z"},
+        {"2018/02/06 01:00:00 GMT+0530", date_order::month_first, "2018-02-05T19:30:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = utc_of_stated_time(c.text, c.order);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(iso8601(*t), c.utc);
+    }
+    for (const char* text :
+         {"20/07/2017 22:30:58 (GMT)", "11/13/2009 3:05:27 (local)", "2018/02/06 01:00:00 GMT+15",
+          "2018/02/06 01:00:00 GMT+083", "2018/02/06 01:00:00 GMT+"})
+        EXPECT_FALSE(utc_of_stated_time(text)) << text;
+    const instant a{2009, 11, 13, 3, 5, 27}, b{2009, 11, 14, 3, 6, 17};
+    EXPECT_EQ(seconds_between(a, b), 86450);
+    EXPECT_EQ(seconds_between(b, a), -86450);
+}
