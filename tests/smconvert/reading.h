@@ -23,7 +23,6 @@ namespace smconvert_test {
 using smconvert::record;
 using smconvert::refusal;
 
-
 // The values as the file writes them, each field's text converted on its own by the platform
 // (not by the layer that the readers go through): `count` fields of `width` columns,
 // `per_line` to a line, from line `first_line` (counted from 1).
@@ -237,7 +236,6 @@ inline std::vector<double> values_of(const std::vector<std::string>& fields,
 inline std::string table_cell(double value) {
     return value == 0 ? "0" : shortest_fixed(value);
 }
-
 
 // The table of a run: its header, then each row's time (k times the interval) and each
 // column's value in its shortest fixed form.
