@@ -94,7 +94,9 @@ TEST(UscRecord, EquallySpacedPairsMakeTheOrdinaryTable) {
     std::string text = with_line(first_lines(small_usc(), first_data_line), first_data_line,
                                  "    .000  -.005   .005  -.018   .010  -.005");
     text = with_line(text, 11, "NO. OF POINTS =      3      DURATION =    .015 SEC");
-    const smconvert::series& s = read_usc(text).channels.at(0).data.at(0);
+    // The record is kept: a reference into a temporary one would outlive it.
+    const smconvert::record r = read_usc(text);
+    const smconvert::series& s = r.channels.at(0).data.at(0);
     EXPECT_TRUE(s.times.empty());
     EXPECT_EQ(s.step.units, 5U);
     EXPECT_EQ(s.step.decimals, 3);
