@@ -1,11 +1,16 @@
-// smconvert on the published record CE89146.V2 (three channels of 12,000 points), timed as whole
-// processes and paired in one run with an I/O floor (bench/smconvert_io_floor.cpp) that reads the
-// same file and writes a file of the same table's size: each iteration runs the floor and then
-// smconvert, so that both meet the same load of a shared machine. The benchmark's time is
-// smconvert's; its counters are the medians of both and their ratio. Beside it, the steps of a run
-// in this process: the reader, the table's text and the metadata.
+// smconvert on published records, timed as whole processes and paired run by run with an I/O
+// floor (bench/smconvert_io_floor.cpp) that reads the same file and writes a file of the same
+// table's size: each iteration runs the floor and then smconvert, so that both meet the same load
+// of a shared machine, and the pair's ratio is smconvert's time over the floor's. The records:
+// CE89146.V2 (three channels of 12,000 points in fixed fields), the COSMOS .V2c of 42,000 points
+// and the PEER .AT2 of 7,999 points (E fields), and a COSMOS .V2c of 4,200,000 points made here
+// from the 42,000 (its data lines repeated, its count set to match), whose run also gives
+// smconvert's peak memory. Each counts at least 15 pairs and gives the median, least and greatest
+// ratio. Beside them, the start of a process (smconvert --version against an empty static
+// program, bench/empty_program.cpp), and the steps of a run in this process: the reader, the
+// table's text and the metadata.
 //
-// usage: build/bench/smconvert_bench [--benchmark_min_time=...]
+// usage: build/bench/smconvert_bench [--benchmark_filter=...]
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
@@ -17,11 +22,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -31,40 +39,77 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string record_name = "CE89146.V2";
+const std::string cdmg_record = "CE89146.V2";
+const std::string cosmos_record = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
+const std::string peer_record = "RSN763_LOMAP_GIL067.AT2";
+
+constexpr int PAIRS = 21;
+constexpr int LARGE_PAIRS = 15;
+constexpr int LARGE_REPEATS = 100; // 42,000 points a hundred times
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A folder of the run's own with a copy of the record, removed at the end.
+// A folder of the run's own, removed at the end.
 struct scratch {
     fs::path path;
     scratch() {
         std::string pattern = (fs::temp_directory_path() / "smconvert-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path = pattern;
-        fs::copy_file(fs::path(SMCONVERT_DATA) / record_name, path / record_name);
     }
     ~scratch() { fs::remove_all(path); }
     scratch(const scratch&) = delete;
     scratch& operator=(const scratch&) = delete;
 };
 
-// The wall time of one whole run, in seconds, from its start to its end.
-double run_seconds(std::vector<std::string> args) {
+// The COSMOS record with its data lines written `repeats` times and its announced count
+// multiplied to match.
+void write_repeated_cosmos(const fs::path& to, int repeats) {
+    const std::string text = read_file(fs::path(SMCONVERT_DATA) / cosmos_record);
+    const std::string_view announced = "   42000 acceleration pts";
+    const std::size_t at = text.find(announced);
+    const std::size_t data = text.find('\n', at) + 1;
+    const std::size_t end = text.find("End-of-data");
+    if (at == std::string::npos || end == std::string::npos) std::abort();
+    const std::string count = std::to_string(42000 * repeats);
+    std::string header = text.substr(0, data);
+    header.replace(at + 8 - count.size(), count.size(), count);
+    std::ofstream out(to, std::ios::binary);
+    out << header;
+    const std::string_view values = std::string_view(text).substr(data, end - data);
+    for (int i = 0; i < repeats; ++i)
+        out << values;
+    out << text.substr(end);
+}
+
+struct run {
+    double seconds;
+    long peak_kib; // the child's maximum resident set, as wait4 reports it
+};
+
+// One whole process, from its start to its end; its standard output is /dev/null.
+run run_once(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::abort();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return {seconds, usage.ru_maxrss};
 }
 
 double median(std::vector<double> v) {
@@ -73,27 +118,105 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void WholeRunAgainstFloor(benchmark::State& state) {
-    const scratch dir;
-    const std::string file = (dir.path / record_name).string();
-    const std::string table = (dir.path / "CE89146.csv").string();
-    run_seconds({SMCONVERT_BIN, file});
-    const std::string table_bytes = std::to_string(fs::file_size(table));
-    const std::string floor_table = (dir.path / "floor.csv").string();
-    std::vector<double> floor, smconvert;
-    for (auto _ : state) {
-        floor.push_back(run_seconds({SMCONVERT_IO_FLOOR, file, floor_table, table_bytes}));
-        smconvert.push_back(run_seconds({SMCONVERT_BIN, file}));
-        state.SetIterationTime(smconvert.back());
+// Pairs of runs, the floor's first: the program's times, the floor's and the ratio of each pair.
+struct pairs {
+    std::vector<double> program, floor, ratio;
+    long peak_kib = 0;
+
+    void add(const run& floor_run, const run& program_run) {
+        floor.push_back(floor_run.seconds);
+        program.push_back(program_run.seconds);
+        ratio.push_back(program_run.seconds / floor_run.seconds);
+        peak_kib = std::max(peak_kib, program_run.peak_kib);
     }
-    state.counters["smconvert_ms"] = median(smconvert) * 1e3;
-    state.counters["floor_ms"] = median(floor) * 1e3;
-    state.counters["ratio"] = median(smconvert) / median(floor);
+    void report(benchmark::State& state) const {
+        state.counters["smconvert_ms"] = median(program) * 1e3;
+        state.counters["floor_ms"] = median(floor) * 1e3;
+        state.counters["ratio_median"] = median(ratio);
+        state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+        state.counters["ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+        state.counters["pairs"] = static_cast<double>(ratio.size());
+    }
+};
+
+// smconvert converts `file` in `dir`, over the table of the run before, paired with the floor.
+pairs against_floor(benchmark::State& state, const fs::path& dir, const fs::path& file) {
+    const std::string table = (dir / "table.csv").string();
+    const std::vector<std::string> convert{SMCONVERT_BIN, "-o", table, file.string()};
+    run_once(convert);
+    const std::vector<std::string> floor{SMCONVERT_IO_FLOOR, file.string(),
+                                         (dir / "floor.csv").string(),
+                                         std::to_string(fs::file_size(table))};
+    pairs p;
+    for (auto _ : state) {
+        const run floor_run = run_once(floor);
+        const run program_run = run_once(convert);
+        p.add(floor_run, program_run);
+        state.SetIterationTime(program_run.seconds);
+    }
+    p.report(state);
+    return p;
 }
-BENCHMARK(WholeRunAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void WholeRunAgainstFloor(benchmark::State& state, const std::string& record) {
+    const scratch dir;
+    const fs::path file = dir.path / record;
+    fs::copy_file(fs::path(SMCONVERT_DATA) / record, file);
+    against_floor(state, dir.path, file);
+}
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, CE89146_V2, cdmg_record)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(PAIRS);
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, COSMOS_V2c_42000, cosmos_record)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(PAIRS);
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, PEER_AT2, peer_record)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(PAIRS);
+
+// The peak memory is the child's maximum resident set (wait4's ru_maxrss), which on Linux may
+// include this process's resident set at the spawn: `bench_mib` shows it to be far less.
+void LargeCosmosAgainstFloor(benchmark::State& state) {
+    const scratch dir;
+    const fs::path file = dir.path / "large.V2c";
+    write_repeated_cosmos(file, LARGE_REPEATS);
+    const pairs p = against_floor(state, dir.path, file);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const auto points = static_cast<double>(42000 * LARGE_REPEATS);
+    state.counters["points"] = points;
+    state.counters["input_mib"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
+    state.counters["peak_mib"] = static_cast<double>(p.peak_kib) / 1024;
+    state.counters["peak_bytes_per_point"] = static_cast<double>(p.peak_kib) * 1024 / points;
+    state.counters["bench_mib"] = static_cast<double>(self.ru_maxrss) / 1024;
+}
+BENCHMARK(LargeCosmosAgainstFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(LARGE_PAIRS);
+
+// The start and end of a process that does nothing: smconvert answering --version against a
+// static program whose main returns at once.
+void StartAgainstEmptyProgram(benchmark::State& state) {
+    pairs p;
+    for (auto _ : state) {
+        const run empty = run_once({EMPTY_PROGRAM});
+        const run version = run_once({SMCONVERT_BIN, "--version"});
+        p.add(empty, version);
+        state.SetIterationTime(version.seconds);
+    }
+    p.report(state);
+}
+BENCHMARK(StartAgainstEmptyProgram)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(PAIRS);
 
 void ReadRecord(benchmark::State& state) {
-    const std::string text = read_file(fs::path(SMCONVERT_DATA) / record_name);
+    const std::string text = read_file(fs::path(SMCONVERT_DATA) / cdmg_record);
     for (auto _ : state)
         benchmark::DoNotOptimize(smconvert::read_record(text, {false, false}));
 }
@@ -106,8 +229,8 @@ struct planned {
     smconvert::plan t;
 
     planned() {
-        files.push_back({record_name, smconvert::read_record(
-                                          read_file(fs::path(SMCONVERT_DATA) / record_name))});
+        files.push_back({cdmg_record, smconvert::read_record(
+                                          read_file(fs::path(SMCONVERT_DATA) / cdmg_record))});
         merged = smconvert::combine(files, false);
         t = smconvert::plan_columns(merged, {});
     }

@@ -1,13 +1,15 @@
 // Fuzz entry of smconvert: one input is the bytes of one published file. It is read by the reader
 // of its format (read_record), and what converts is planned and written as the program
 // writes them, with velocity and displacement where the file has them: the table's text, the
-// metadata and every other output, in memory; and once more with a recorder's counts unscaled. A
-// refusal is an outcome; anything else that escapes is a finding.
+// metadata and every other output, in memory; and once more with a recorder's counts unscaled.
+// The text of each value that keeps its field's digits is the text of its double. A refusal is
+// an outcome; anything else that escapes is a finding.
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
 #include "smconvert/outputs/outputs.h"
 #include "smconvert/outputs/seed_codes.h"
+#include "smconvert/outputs/value_text.h"
 #include "smconvert/plan.h"
 
 #include <cstdint>
@@ -36,6 +38,18 @@ void write_other_outputs(const smconvert::record& r, const smconvert::plan& t) {
     }
 }
 
+// The digits a field wrote give the same text as the double read from them.
+void check_written(const smconvert::record& r) {
+    char digits[smconvert::VALUE_ROOM], value[smconvert::VALUE_ROOM];
+    for (const smconvert::channel& ch : r.channels)
+        for (const smconvert::series& s : ch.data)
+            for (std::size_t k = 0; k < s.written.size(); ++k) {
+                const std::string_view a(digits, smconvert::put_written(digits, s.written[k]));
+                const std::string_view b(value, smconvert::put_value(value, s.values.at(k)));
+                if (a != b) std::abort();
+            }
+}
+
 // The files by value: combining them moves their channels into the record.
 void convert(std::vector<smconvert::source_file> files, const smconvert::plan_options& options) {
     try {
@@ -62,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const smconvert::refusal&) {
         return 0;
     }
+    check_written(files[0].r);
     convert(files, {});
     convert(files, {true, true, "g"});
     convert(files, {true, true, "m/s2"});

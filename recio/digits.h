@@ -89,4 +89,10 @@ inline std::uint64_t digit_lanes(std::uint64_t v) {
     return (v << 8) + tens * (1 - (std::uint64_t{10} << 8));
 }
 
+// The eight digits of m (below 10^8) as digit_lanes gives them, zeros before the first
+// included.
+inline std::uint64_t eight_digit_lanes(std::uint64_t m) {
+    return digit_lanes(m / 10000 | (m % 10000) << 32);
+}
+
 } // namespace digits

@@ -20,8 +20,8 @@ double exact_decimal(std::uint64_t m, int x) {
 // The number in [first, end): digits with at most one point among them, at most EXACT_DIGITS
 // digits. Sets m to the digits and `fraction` to the count of digits after the point (d without
 // one).
-bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
-                  std::int32_t& fraction) {
+inline bool plain_number(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
+                         std::int32_t& fraction) {
     const auto length = end - first;
     if (length == 0) return false;
     const char* point = nullptr;
@@ -44,8 +44,8 @@ bool plain_number(const char* first, const char* end, std::int32_t d, std::uint6
 // the columns before the number read as zeros, the point is taken out (the lanes below it move
 // up one lane and a "0" fills lane 0) and the digits after it counted, and the eight lanes must
 // then all be digits.
-bool plain_number_of_eight(const char* first, const char* end, std::int32_t d, std::uint64_t& m,
-                           std::int32_t& fraction) {
+inline bool plain_number_of_eight(const char* first, const char* end, std::int32_t d,
+                                  std::uint64_t& m, std::int32_t& fraction) {
     using namespace digits;
     const auto length = end - first;
     std::uint64_t v = load_word(end - 8);
@@ -87,7 +87,11 @@ double decimal_value(const field_decimal& n) {
     return std::strtod(text, nullptr);
 }
 
-bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
+namespace {
+
+// The plain step up to the number: its digits, the count of them after the point and its sign.
+inline bool plain_number_of_field(const char* p, std::int32_t w, std::int32_t d, std::uint64_t& m,
+                                  std::int32_t& fraction, bool& minus) {
     using namespace digits;
     const char* const end = p + w;
     // The leading blanks, eight columns at a time where the field is that wide: the lowest
@@ -100,18 +104,52 @@ bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& va
             ++p;
         if (p == end) return false; // a blank field, which read_real makes zero
     }
-    const bool minus = *p == '-';
+    minus = *p == '-';
     if (minus || *p == '+') ++p;
+    return w >= 8 && end - p <= 8 && end != p ? plain_number_of_eight(p, end, d, m, fraction)
+                                              : plain_number(p, end, d, m, fraction);
+}
+
+unsigned digit_of(char c) {
+    return static_cast<unsigned char>(c) - unsigned{'0'};
+}
+
+} // namespace
+
+bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value) {
     std::uint64_t m;
     std::int32_t fraction;
-    const bool plain = w >= 8 && end - p <= 8 && end != p
-                           ? plain_number_of_eight(p, end, d, m, fraction)
-                           : plain_number(p, end, d, m, fraction);
-    if (!plain) return false;
+    bool minus;
+    if (!plain_number_of_field(p, w, d, m, fraction, minus)) return false;
     const double v = exact_quotient(m, fraction);
     // 0 - v is -v, but +0 for a zero: a zero is +0 whatever sign the field shows.
     value = minus ? 0.0 - v : v;
     return true;
+}
+
+bool plain_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n) {
+    std::int32_t fraction;
+    if (!plain_number_of_field(p, w, d, n.m, fraction, n.minus)) return false;
+    n.x = -fraction;
+    return true;
+}
+
+bool exponent_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n) {
+    // The exponent in the last four columns: a letter of either case (0x20 is the bit between
+    // them), a sign and two digits. The columns before it are a plain field's.
+    constexpr std::int32_t EXPONENT_COLUMNS = 4;
+    if (w <= EXPONENT_COLUMNS) return false;
+    const char* const e = p + w - EXPONENT_COLUMNS;
+    const char letter = static_cast<char>(e[0] | 0x20);
+    const unsigned tens = digit_of(e[2]), ones = digit_of(e[3]);
+    if ((letter != 'e' && letter != 'd') || (e[1] != '-' && e[1] != '+') || tens >= 10 ||
+        ones >= 10)
+        return false;
+    std::int32_t fraction;
+    if (!plain_number_of_field(p, w - EXPONENT_COLUMNS, d, n.m, fraction, n.minus)) return false;
+    const auto exponent = static_cast<std::int32_t>(tens * 10 + ones);
+    n.x = (e[1] == '-' ? -exponent : exponent) - fraction;
+    return n.x >= -MAX_EXACT_POW10 && n.x <= MAX_EXACT_POW10;
 }
 
 // The formatted read takes a field by the plain step where its w columns lie in the stream's

@@ -202,6 +202,33 @@ end_of_field:
 // then takes from the same column. The caller sees that w > 0 and 0 <= d <= MAX_EXACT_POW10.
 bool plain_field_value(const char* p, std::int32_t w, std::int32_t d, double& value);
 
+// A field's number as a fast step reads it, before it becomes a double: m (at most EXACT_DIGITS
+// digits, zeros before the first nonzero one included) times ten to the x, |x| at most
+// MAX_EXACT_POW10, so that the double nearest to it is one exact operation away.
+struct short_field {
+    std::uint64_t m;
+    std::int32_t x;
+    bool minus;
+};
+
+// The double nearest the number, as read_real gives it: a zero is +0 whatever its sign.
+inline double short_field_value(const short_field& n) {
+    const double v = n.x < 0 ? exact_quotient(n.m, -n.x) : exact_digits(n.m) * exact_pow10[n.x];
+    // 0 - v is -v, but +0 for a zero.
+    return n.minus ? 0.0 - v : v;
+}
+
+// The plain step's number, for the fields of which plain_field_value gives the value.
+bool plain_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n);
+
+// The exponent step, for the w columns at p, which lie in memory: the plain step's shape in
+// the columns before the last four, which hold an exponent letter (E, e, D or d), a sign and
+// two digits ("  -.8075668E-03", "   3.437285e-04"). Like the plain step it decides only what
+// read_real decides the same way, and gives false for anything else (a blank within the number,
+// an exponent of another width, a number beyond the exact powers of ten), which read_real then
+// takes from the same column. The caller sees that w > 0 and 0 <= d <= MAX_EXACT_POW10.
+bool exponent_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n);
+
 // The real field fed from text: the w columns of a record starting at `first`, the record's text
 // (without its line end) ending at `last`, every column past `last` reading as the line end. The
 // same status, value and columns taken as the formatted read of that record gives, its plain step

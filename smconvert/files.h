@@ -1,10 +1,13 @@
-// The files of a run: each input read whole into memory; the outputs written complete under
-// temporary names in their own folders and only then renamed into place, one after another,
-// so that a refusal, a failure or an interrupt leaves every existing output as it was.
+// The files of a run. An input is read as far as it needs to be: its head first, which tells
+// whether any format claims it, then (for a claimed file) the rest, mapped where it is a regular
+// file so that the system reads only what the reader looks at. The outputs are one unit: each is
+// written complete under a temporary name in its own folder, and then, with each folder locked,
+// all of them are put in place or none is.
 #pragma once
 
 #include "bytes.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +22,28 @@ struct io_failure {
     int error = 0;     // errno; 0 when `doing` says it all
 };
 
-// "-" is standard input.
-byte_buffer read_whole_file(const std::string& name);
-// At most the first `limit` bytes of the file, however large it is (a device too).
-byte_buffer read_file_head(const std::string& name, std::size_t limit);
+// An input file, open, with its head read.
+class input_file {
+  public:
+    // Opens the file ("-": standard input) and reads at most its first `head_bytes` (a device
+    // too). Throws an io_failure.
+    input_file(const std::string& name, std::size_t head_bytes);
+    ~input_file();
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+
+    std::string_view head() const { return bytes_.view(); }
+    // The whole file: a regular file mapped, anything else read on to its end (or to a line
+    // longer than any record holds, which a reader refuses). Throws an io_failure.
+    std::string_view whole();
+
+  private:
+    std::string name_;
+    int fd_ = -1;
+    std::size_t size_ = 0; // of a regular file; 0 where the system does not tell it
+    byte_buffer bytes_;
+    void* map_ = nullptr;
+};
 
 // One output and its contents; `remove` asks instead that an existing file of that name goes.
 struct output {
@@ -43,8 +64,20 @@ void write_standard_output(std::string_view text);
 // run with 128 plus the signal's number.
 void install_signal_handlers();
 
-// Every output written under its temporary name, then each put in place (or removed) in the
-// order given. Throws an io_failure; the temporaries are gone then.
+// Every output written under its temporary name (.NAME.PID.tmp), then, with the folders locked
+// in a fixed order, all put in place (or removed) in the order given: each old output is kept
+// under a temporary name first (.NAME.PID.old), and put back if a later step fails; the kept
+// ones go only when all are in place. Where an output is replaced, the temporaries and the
+// folders are synced to disk. Throws an io_failure; the outputs are then as they were and the
+// temporaries gone.
 void write_outputs(const std::vector<output>& outputs);
+
+// The error stream made safe to use: where it is closed, a file opened later must not take its
+// number, so /dev/null holds it, and every line for it counts as lost. Called first.
+void prepare_error_stream();
+
+// Writes the text whole to the error stream; false where it is closed or a write fails. A reader
+// of the stream that has gone is a failed write, not a SIGPIPE that ends the run unseen.
+bool write_error_stream(std::string_view text);
 
 } // namespace smconvert

@@ -11,6 +11,7 @@
 #include "plan.h"
 #include "scan/time.h"
 #include "scan/units.h"
+#include "sha256.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ using namespace smconvert;
 
 constexpr int STATUS_REFUSED = 1;
 constexpr int STATUS_USAGE = 2;
+constexpr int STATUS_ERROR_STREAM_FAILED = 3; // written, but the warnings reached only the metadata
 
 const char usage_line[] = "Usage: smconvert [OPTIONS] FILE [FILE...]\n";
 
@@ -65,10 +67,13 @@ const char help[] =
     "  --version       the version\n"
     "\n"
     "A FILE - is standard input. Without --units each quantity is written in the units of its\n"
-    "first FILE. The outputs and the metadata are written whole under temporary names and then\n"
-    "put in place, so a refusal, a failure or an interrupt leaves existing ones as they were.\n"
+    "first FILE. The metadata is TABLE less its .csv suffix, plus .json (or --metadata FILE);\n"
+    "it names each output's size and SHA-256 and holds the warnings. The outputs and the\n"
+    "metadata are written whole under temporary names and then put in place together, so a\n"
+    "refusal, a failure or an interrupt leaves existing ones as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
-    "error stream, nothing written), 2 wrong usage.\n"
+    "error stream, nothing written), 2 wrong usage, 3 written, but the error stream failed:\n"
+    "the warnings are in the metadata.\n"
     "Manual: man smconvert (man -l man/smconvert.1 in the source tree).\n";
 
 // The name of standard input or output on the command line.
@@ -243,8 +248,7 @@ options parse(int argc, char** argv) {
 }
 
 void print_line(std::initializer_list<std::string_view> parts) {
-    const std::string line = join(parts);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    write_error_stream(join(parts));
 }
 
 std::string line_text(std::size_t line) {
@@ -274,8 +278,8 @@ std::string failure_text(const io_failure& f) {
 // Each FILE's format, by the same predicates that choose its reader.
 std::string identity_of(const std::string& name, bool& known) {
     try {
-        const byte_buffer head = read_file_head(name, HEAD_BYTES);
-        const format* f = format_of(head.view());
+        const input_file in(name, HEAD_BYTES);
+        const format* f = format_of(in.head());
         known = f != nullptr;
         return f ? std::string(f->name) : "unknown";
     } catch (const io_failure& f) {
@@ -297,9 +301,9 @@ std::string record_key(const record& r) {
 std::string record_key_of(const std::string& name, bool& known) {
     known = false;
     try {
-        const byte_buffer text = read_whole_file(name);
-        if (!format_of(head_of(text.view()))) return "unknown";
-        const record r = read_record(text.view(), {false, false});
+        input_file in(name, HEAD_BYTES);
+        if (!format_of(in.head())) return "unknown";
+        const record r = read_record(in.whole(), {false, false});
         known = true;
         return join({std::to_string(r.channels.size()), "\t", record_key(r)});
     } catch (const io_failure& f) {
@@ -344,21 +348,37 @@ void check_counts_held(const record& r) {
                                        " is in ", s.units, "); leave out --counts"})};
 }
 
-// Each file read whole and then by the reader of its format; only the data the table takes is
-// read.
+// Each file's head first, so that a file no format claims is refused before the rest is read;
+// then the file by the reader of its format, which decodes only the data the table takes.
 std::vector<source_file> read_files(const options& o) {
     const read_options wanted{o.layout.velocity, o.layout.displacement, o.counts};
     std::vector<source_file> files;
     for (const std::string& name : o.files) {
-        const byte_buffer text = read_whole_file(name);
+        input_file in(name, HEAD_BYTES);
         try {
-            files.push_back({name, read_record(text.view(), wanted)});
+            check_claimed(in.head());
+            files.push_back({name, read_record(in.whole(), wanted)});
             if (o.counts) check_counts_held(files.back().r);
         } catch (const refusal& r) {
             throw file_refusal{name, r};
         }
     }
     return files;
+}
+
+// The warnings as the error stream has them, a line each without its line end.
+std::vector<std::string> warning_lines(const std::vector<source_file>& files, const plan& p,
+                                       const plan_options& layout) {
+    std::vector<std::string> lines;
+    for (const source_file& f : files)
+        for (const reader_warning& w : f.r.warnings)
+            lines.push_back(
+                join({"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message}));
+    for (const warning& w : mixed_units_warnings(p, layout))
+        lines.push_back(join({"smconvert: ", w.file, ": ", w.text}));
+    for (const warning& w : short_column_warnings(p))
+        lines.push_back(join({"smconvert: ", w.file, ": ", w.text}));
+    return lines;
 }
 
 // --start gives the start of a record whose file states none; a start the file states is kept,
@@ -412,24 +432,21 @@ int convert(const options& o) {
     const plan p = plan_columns(merged, o.layout);
     give_start(merged, o.start, files.front().name);
     assign_seed_codes(merged, p, o.codes);
+    const std::vector<std::string> warnings = warning_lines(files, p, o.layout);
     std::string report;
-    for (const source_file& f : files)
-        for (const reader_warning& w : f.r.warnings)
-            report += join(
-                {"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message, "\n"});
-    for (const warning& w : mixed_units_warnings(p, o.layout))
-        report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
-    for (const warning& w : short_column_warnings(p))
-        report += join({"smconvert: ", w.file, ": ", w.text, "\n"});
+    for (const std::string& line : warnings)
+        report += join({line, "\n"});
     const output_request request{merged, p, o.table, stem_of(o.table), o.header};
     std::vector<output_file> written;
     std::vector<written_output> listed;
+    // The metadata after every other output, whose bytes it names.
     for (const output_format* f : in_writing_order(o.to))
         for (output_file& file : f->write(request)) {
-            listed.push_back({name_beside(file.name, o.metadata), f->name});
+            listed.push_back({name_beside(file.name, o.metadata), f->name, file.bytes.view().size(),
+                              sha256_hex(file.bytes.view())});
             written.push_back(std::move(file));
         }
-    const std::string metadata = metadata_json(files, merged, p, listed);
+    const std::string metadata = metadata_json(files, merged, p, listed, warnings);
     // Standard output is written once the files are in place; it is no file to put in place.
     std::vector<output> outputs;
     std::string_view to_standard_output;
@@ -444,15 +461,16 @@ int convert(const options& o) {
         else
             outputs.push_back({file.name, file.bytes.view()});
     check_names_differ(outputs);
-    std::fputs(report.c_str(), stderr);
+    const bool warned = write_error_stream(report);
     write_outputs(outputs);
     if (!to_standard_output.empty()) write_standard_output(to_standard_output);
-    return 0;
+    return warned ? 0 : STATUS_ERROR_STREAM_FAILED;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    prepare_error_stream();
     options o;
     try {
         o = parse(argc, argv);

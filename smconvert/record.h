@@ -38,6 +38,15 @@ struct count_scale {
     std::uint32_t numerator = 1, denominator = 1;
     std::string units;
 };
+// A value as its field writes it, where a fast step of the real field read it: `digits` (at
+// most 15 of them, and at most 15 before the point) times ten to the minus `decimals` (-22 to
+// 22), so that its shortest text is those digits. Eight bytes beside each value's double.
+struct written_value {
+    std::uint64_t digits : 55;
+    std::uint64_t negative : 1;
+    std::int64_t decimals : 8;
+};
+static_assert(sizeof(written_value) == 8);
 
 // One quantity of one channel: the values in the file's order, and where they start.
 struct series {
@@ -45,6 +54,8 @@ struct series {
     std::string units; // "g", "cm/s2", "cm/s", "cm"
     interval step;     // zero units where the file gives each value its own time
     std::vector<double> values;
+    std::vector<written_value> written; // each value as its field writes it, where the fast
+                                        // steps read every one of them; else empty
     std::vector<double> times;  // the file's own time of each value, where it holds time and
                                 // value pairs that are not k times one interval; else empty
     std::size_t first_line = 0; // the line of the announcement, counted from 1

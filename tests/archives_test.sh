@@ -93,6 +93,20 @@ cmp -s archives/short.V2.csv.err expected/errors || fail 'its report beside the 
 [ "$(cat err)" = "convert-records: archives/warned.tgz:short.V2: $(head -n 1 expected/errors) (converted with warnings; report in archives/short.V2.csv.err)" ] ||
     fail "the line of the record with warnings names its entry: $(cat err)"
 
+# --- The outputs of --to of an archive's record go beside it too, as by hand; no table without
+# csv among them.
+rm -rf layout
+mkdir layout
+cp "$data/CE89146.V2" layout/
+by_hand_in_layout --to mseed --to sac -o ../expected/CE89146.V2.csv CE89146.V2
+tar -czf archives/single.tgz -C layout CE89146.V2
+convert --to mseed --to sac archives/single.tgz
+[ $? -eq 0 ] && [ ! -s err ] || fail "the outputs of an archive: $(cat err)"
+for file in CE89146.V2.json CE89146.V2.mseed CE89146.V2.chan1.sac CE89146.V2.chan2.sac CE89146.V2.chan3.sac; do
+    cmp -s "archives/$file" "expected/$file" || fail "the archive's $file beside it, as by hand"
+done
+[ ! -e archives/CE89146.V2.csv ] && holds_only scratch '' || fail 'no table, and no scratch folder left'
+
 # --- The component files in an archive: cdmg2csv's table beside the archive, as by hand.
 mkdir components
 cp "$sample"/KPTv-* components/

@@ -104,6 +104,20 @@ holds_only places/final '' || fail 'nothing goes into the folder of the link'
 [ ! -h places/drawn.V2.png ] && [ -f places/drawn.V2.png ] || fail 'the picture replaces the link'
 convert_by_hand places/warned.V2
 cmp -s places/warned.V2.csv.err reference/places/warned.V2.errors || fail 'the report holds the warnings'
+# A folder where an output of --to is due (a file of one channel among them) fails the record,
+# nothing written beside it.
+mkdir places/outputs
+cp "$real" places/outputs/rec.V2
+for case in '--to mseed|rec.V2.mseed' '--to csv --to stationxml|rec.V2.xml' '--to sac|rec.V2.chan2.sac' \
+    '--to at2 --displacement|rec.V2.chan3.DT2'; do
+    mkdir "places/outputs/${case#*|}"
+    # shellcheck disable=SC2086 # the options are single words
+    convert ${case%|*} places/outputs/rec.V2
+    [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: places/outputs/rec.V2: places/outputs/${case#*|} is a folder, where the record's file is due; move it away" ] ||
+        fail "${case%|*}: a folder where an output is due: $(cat err)"
+    holds_only places/outputs "$(printf '%s\n' rec.V2 "${case#*|}")" || fail "${case%|*}: nothing written beside the folder"
+    rmdir "places/outputs/${case#*|}"
+done
 # A folder of component files: its report too, and plot-table on its own.
 mkdir components
 cp "$sample"/KPTv-* components/
@@ -145,6 +159,17 @@ convert -o a.V2.csv twice twice/a.V2
     fail "a folder's table named like a file's: $(cat err)"
 holds_only twice "$(printf '%s\n' KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt a.V2 a.v2 table.V2)" ||
     fail 'nothing converted after a refusal'
+# The outputs of --to count too: the first file two records would share is named, a file of
+# each channel as NAME.chanN.SUFFIX.
+for case in '--to mseed|again/a.V2.mseed' '--to stationxml --to sac|again/a.V2.xml' '--to sac|again/a.V2.chanN.sac' \
+    '--to at2 --velocity|again/a.V2.chanN.AT2'; do
+    # shellcheck disable=SC2086 # the options are single words
+    convert -j 1 ${case%|*} twice/a.V2 again/a.V2
+    [ $? -eq 2 ] && [ "$(cat err)" = "convert-records: twice/a.V2 and again/a.V2 would both write ${case#*|}; convert them in separate runs" ] ||
+        fail "${case%|*}: two records with one output: $(cat err)"
+    holds_only twice "$(printf '%s\n' KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt a.V2 a.v2 table.V2)" ||
+        fail "${case%|*}: nothing converted when two records share an output"
+done
 
 # --- Paths that begin with "-": after "--" they reach every command as paths; without it the
 # line says what to do.

@@ -107,4 +107,14 @@ TEST(Digits, DigitLanesSplitsBothHalves) {
     }
 }
 
+TEST(Digits, EightDigitLanesAreTheNumbersDigits) {
+    for (const std::uint64_t v :
+         {0ull, 1ull, 537ull, 10000ull, 12345678ull, 99999999ull, 3437285ull}) {
+        const std::string text = std::to_string(v);
+        EXPECT_EQ(stored(eight_digit_lanes(v) + ones * '0'),
+                  std::string(8 - text.size(), '0') + text)
+            << v;
+    }
+}
+
 } // namespace

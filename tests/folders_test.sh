@@ -70,6 +70,25 @@ done
 by_hand -o peer/table.csv -- peer/GIL067.AT2 peer/GIL337.AT2
 same_as_by_hand peer/table.csv || fail 'the PEER components in one table, as by hand'
 [ "$(cat peer/notes.txt)" = 'Gilroy, notes of the visit' ] || fail 'the unknown file is left alone'
+# Nor are the outputs of --to, those of each channel among them; their PEER files, which the
+# record's key would join, are refused as inputs the record would write.
+rm -f peer/table.csv peer/table.json
+for run in first again; do
+    convert --to mseed --to sac --station GIL --start 1989-10-18T00:05:00Z peer
+    status=$?
+    [ "$status" -eq 0 ] && [ "$(cat err)" = 'convert-records: peer/notes.txt: not of a format smconvert reads; left alone' ] ||
+        fail "the $run run of the PEER folder into SAC names the unknown file alone: $(cat err)"
+done
+holds_only peer "$(printf '%s\n' GIL067.AT2 GIL337.AT2 notes.txt table.json table.mseed table.chan1.sac table.chan2.sac)" ||
+    fail 'the outputs of the PEER folder'
+convert --to at2 peer
+[ $? -eq 0 ] && [ -s peer/table.chan1.AT2 ] && [ -s peer/table.chan2.AT2 ] || fail "the PEER folder into PEER files: $(cat err)"
+cp peer/table.chan1.AT2 written.AT2
+convert --to at2 peer
+[ $? -eq 1 ] && [ "$(tail -n 1 err)" = 'convert-records: peer: the file peer/table.chan1.AT2 is one this record would write; rename it' ] ||
+    fail "the PEER files the record wrote, refused as its inputs: $(cat err)"
+cmp -s peer/table.chan1.AT2 written.AT2 || fail 'the PEER file the record wrote is left as it was'
+rm -f peer/table.*
 
 # --- Two records in one folder (two stations of PEER components): a table of each, named after
 # its first file.

@@ -114,6 +114,16 @@ convert --units g options/components
 [ $? -eq 1 ] && [ "$(cat err)" = 'convert-records: options/components: a folder of component files: --velocity, --displacement and --units apply to the records smconvert converts' ] ||
     fail "a folder of component files with --units: $(cat err)"
 [ ! -e options/components/table.csv ] || fail 'the folder is not converted with --units'
+for case in '--to mseed|cdmg2csv writes only its CSV table; give it without --to mseed' \
+    '--to csv --to sac --to at2|cdmg2csv writes only its CSV table; give it without --to sac and --to at2' \
+    '--station KPT|--network, --station, --location and --start apply to the records smconvert converts'; do
+    # shellcheck disable=SC2086 # the options are single words
+    convert ${case%|*} options/components
+    [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: options/components: a folder of component files: ${case#*|}" ] ||
+        fail "a folder of component files with ${case%|*}: $(cat err)"
+    holds_only options/components "$(printf '%s\n' KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt)" ||
+        fail "the folder is not converted with ${case%|*}"
+done
 
 # --- PEER: a file alone, with its velocity and displacement files beside it; a folder of the
 # components of one record into one table, with -o and the .VT2/.DT2 files.
@@ -175,6 +185,69 @@ if [ -f "$data/$cosmos" ]; then
     [ "$status" -eq 0 ] && same_as_by_hand cosmos/table.csv || fail "a folder of a COSMOS file: $(cat err)"
 fi
 
+# --- The outputs of --to, and the codes and the start of one record: every file beside the
+# record as smconvert writes it by hand, byte for byte, and the files each case names.
+mkdir outputs
+cp "$data/CE89146.V2" outputs/
+make_volume2 outputs/made.V2 '360 16' 'Up 16' '90 16'
+# The files of the channels of CE89146.V2 (NAME.chanN.SUFFIX), with each suffix given.
+channel_files() {
+    for number in 1 2 3; do
+        for suffix; do printf 'CE89146.V2.chan%s.%s ' "$number" "$suffix"; done
+    done
+}
+for case in "CE89146.V2|--to mseed --to sac|CE89146.V2.json CE89146.V2.mseed $(channel_files sac)" \
+    "CE89146.V2|--to csv --to stationxml --to at2|CE89146.V2.csv CE89146.V2.json CE89146.V2.xml $(channel_files AT2)" \
+    "CE89146.V2|--velocity --displacement --to at2|CE89146.V2.json $(channel_files AT2 VT2 DT2)" \
+    'made.V2|--to mseed --to csv --network CE --station MADE --location 00 --start 2012-02-13T21:06:45Z|made.V2.csv made.V2.json made.V2.mseed'; do
+    file=${case%%|*}
+    options=${case#*|}
+    names=${options#*|}
+    options=${options%%|*}
+    rm -rf reference outputs/record
+    mkdir outputs/record
+    cp "outputs/$file" outputs/record/
+    # shellcheck disable=SC2086 # the options are single words
+    convert $options "outputs/record/$file"
+    status=$?
+    # shellcheck disable=SC2086
+    by_hand $options -- "outputs/record/$file"
+    [ "$status" -eq 0 ] && [ ! -s err ] && same_folder_as_by_hand outputs/record ||
+        fail "$file $options: the files of smconvert by hand: $(cat err)"
+    # shellcheck disable=SC2086 # the names are single words
+    holds_only outputs/record "$(printf '%s\n' "$file" $names)" || fail "$file $options: the files written"
+done
+# The records of one-channel files of a folder, into one table.
+rm -rf reference
+convert --to sac --station GIL --start 2012-02-13T21:06:45Z peer/record
+status=$?
+by_hand --to sac --station GIL --start 2012-02-13T21:06:45Z -o peer/record/table.csv -- \
+    peer/record/GIL000.AT2 peer/record/GIL090.AT2 peer/record/GILUP.AT2
+[ "$status" -eq 0 ] && cmp -s peer/record/table.json reference/peer/record/table.json ||
+    fail "a folder of PEER components into SAC: $(cat err)"
+for number in 1 2 3; do
+    cmp -s "peer/record/table.chan$number.sac" "reference/peer/record/table.chan$number.sac" ||
+        fail "a folder of PEER components: table.chan$number.sac as by hand"
+done
+# Wrong usage, nothing converted: an output smconvert does not write, the codes or the start of
+# several records, a start smconvert does not take, a picture of no table.
+mkdir outputs/two
+cp outputs/made.V2 outputs/two/a.V2
+cp outputs/made.V2 outputs/two/b.V2
+# shellcheck disable=SC2089 # the quotes are the expected line's, never the command's
+for case in "--to xml outputs/made.V2|--to wants csv, mseed, sac, at2 or stationxml, not 'xml'" \
+    "--station MADE outputs/made.V2 outputs/CE89146.V2|--station is one record's; give it with one RECORD, not 2" \
+    "--start=2012-02-13T21:06:45Z outputs/two|--start is one record's, and outputs/two holds 2 records; give each as a RECORD of its own" \
+    "--start 2012-02-30T21:06:45Z outputs/made.V2|--start takes a time in UTC as ISO 8601 (2012-02-13T21:06:45Z), not '2012-02-30T21:06:45Z'" \
+    "-p --to mseed outputs/CE89146.V2|-p draws the table, which --to leaves out; add --to csv"; do
+    rm -f outputs/*.csv outputs/*.json outputs/*.mseed outputs/two/*.csv outputs/two/*.json
+    # shellcheck disable=SC2086,SC2090 # the arguments are single words, without quotes
+    convert ${case%%|*}
+    [ $? -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: ${case#*|}" ] || fail "${case%%|*}: wrong usage: $(head -n 1 err)"
+    holds_only outputs "$(printf '%s\n' CE89146.V2 made.V2 record two)" && holds_only outputs/two "$(printf '%s\n' a.V2 b.V2)" ||
+        fail "${case%%|*}: nothing converted"
+done
+
 # --- Published files and folders of component files in one batch, one of them refused.
 mkdir mixed
 cp "$sample"/KPTv-* mixed/
@@ -195,6 +268,11 @@ grep -q "^set output 'warned/\.short\.V2\.png\.plot-table\.[0-9]*'$" gnuplot.in 
 [ "$(grep -c '^set title' gnuplot.in)" -eq 3 ] || fail 'one panel per channel'
 head -n 1 warned/short.V2.csv | tr , '\n' | sed 1d | sed "s/.*/set title '&'/" >expected
 grep '^set title' gnuplot.in | cmp -s - expected || fail 'the panels named by the header row'
+# Beside other outputs, the picture is the table's.
+rm -f real/CE89146.V2.png
+PATH=$work/bin:$PATH convert -p --to mseed --to csv real/CE89146.V2
+[ $? -eq 0 ] && [ -f real/CE89146.V2.png ] && [ -s real/CE89146.V2.mseed ] &&
+    grep -q "^plot 'real/CE89146\.V2\.csv' skip 1 using 1:2 " gnuplot.in || fail "the picture of the table beside the miniSEED: $(cat err)"
 if command -v gnuplot >/dev/null 2>&1; then
     convert -p real/CE89146.V2
     [ "$(head -c 4 real/CE89146.V2.png | tail -c 3)" = PNG ] || fail 'the picture of the real record'

@@ -147,3 +147,96 @@ TEST_F(RealFromTextAsTheFormattedRead, FieldsOfARecord) {
         f_clos(&close);
     }
 }
+
+// The fast steps that hand a field's number on before it becomes a double (the plain step's
+// plain_field_number, the exponent step) against the field's rules, read_real on the same
+// columns: every field a step takes, read_real reads to the same value from all its columns.
+namespace {
+
+real_field by_the_rules(const std::string& field, std::int32_t d) {
+    text_columns columns{field.data(), field.data() + field.size()};
+    return read_real(columns, static_cast<std::int32_t>(field.size()), d);
+}
+
+using fast_step = bool (*)(const char*, std::int32_t, std::int32_t, short_field&);
+
+// Whether `step` takes the field; where it does, that it agrees with the rules.
+bool taken_as_the_rules_read(fast_step step, const std::string& field, std::int32_t d) {
+    short_field n{};
+    if (!step(field.data(), static_cast<std::int32_t>(field.size()), d, n)) return false;
+    const real_field r = by_the_rules(field, d);
+    EXPECT_EQ(r.status, REAL_FIELD_READ) << '"' << field << "\" d " << d;
+    EXPECT_EQ(bits(short_field_value(n)), bits(r.value)) << '"' << field << "\" d " << d;
+    EXPECT_EQ(r.used, static_cast<std::int32_t>(field.size())) << '"' << field << '"';
+    return true;
+}
+
+// Each text right-aligned in fields of several widths, and with a blank after it.
+template <class Check> void in_fields(const std::string& number, Check check) {
+    for (const std::size_t w : {9u, 12u, 15u, 16u, 20u})
+        for (const std::size_t after : {0u, 1u})
+            if (number.size() + after <= w)
+                check(std::string(w - number.size() - after, ' ') + number +
+                      std::string(after, ' '));
+}
+
+} // namespace
+
+TEST(FastSteps, AgreeWithTheRulesOnEveryFieldOfTheirParts) {
+    const char* const signs[] = {"", "-", "+"};
+    const char* const wholes[] = {"", "0", "3", "12", "00", "987654321"};
+    const char* const fractions[] = {"", ".", ".8075668", ".000010", ".1234567890123", ".5 5"};
+    const char* const exponents[] = {"",    "E-03",  "e+04", "D+00", "d-22", "E-29", "E+99", "E03",
+                                     "E-3", "E-123", "-03",  "E 03", "E- 3", "X-03", "E-0A"};
+    int plain = 0, exponent = 0;
+    for (const char* sign : signs)
+        for (const char* whole : wholes)
+            for (const char* fraction : fractions)
+                for (const char* e : exponents) {
+                    const std::string number = std::string(sign) + whole + fraction + e;
+                    in_fields(number, [&](const std::string& field) {
+                        for (const std::int32_t d : {0, 6, 7}) {
+                            plain += taken_as_the_rules_read(plain_field_number, field, d);
+                            exponent += taken_as_the_rules_read(exponent_field_number, field, d);
+                        }
+                    });
+                }
+    // Both steps take the shapes they are for: the cases above are no empty proof.
+    EXPECT_GT(plain, 500);
+    EXPECT_GT(exponent, 1000);
+}
+
+TEST(FastSteps, AgreeWithTheRulesOnRandomFields) {
+    // Mostly the characters of numbers, and blanks anywhere.
+    const std::string alphabet = "  0123456789012345678901234567890123456789..--+EeDd,X";
+    std::srand(20250104);
+    int taken = 0;
+    for (int i = 0; i < 400000; ++i) {
+        std::string field(9 + static_cast<std::size_t>(std::rand() % 8), ' ');
+        const auto blanks = static_cast<std::size_t>(std::rand()) % field.size();
+        for (std::size_t k = blanks; k < field.size(); ++k)
+            field[k] = alphabet[static_cast<std::size_t>(std::rand()) % alphabet.size()];
+        // Often an exponent of the usual shape in the last four columns.
+        if (std::rand() % 2) {
+            const int e = std::rand() % 40;
+            field.replace(field.size() - 4, 4,
+                          {'E', std::rand() % 2 ? '-' : '+', static_cast<char>('0' + e / 10),
+                           static_cast<char>('0' + e % 10)});
+        }
+        const std::int32_t d = std::rand() % 8;
+        taken += taken_as_the_rules_read(exponent_field_number, field, d);
+        taken += taken_as_the_rules_read(plain_field_number, field, d);
+    }
+    EXPECT_GT(taken, 1000);
+}
+
+TEST(FastSteps, ThePlainStepsNumberIsItsValue) {
+    for (const char* field :
+         {"  -.000010", "   .000000", "  77.28034", "-0.0000000", "   1234567"}) {
+        short_field n{};
+        double value = 0;
+        ASSERT_TRUE(plain_field_number(field, 10, 6, n));
+        ASSERT_TRUE(plain_field_value(field, 10, 6, value));
+        EXPECT_EQ(bits(short_field_value(n)), bits(value)) << field;
+    }
+}

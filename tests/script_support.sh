@@ -70,6 +70,22 @@ same_as_by_hand() {
     cmp -s "$1" "reference/$1" && cmp -s "${1%.csv}.json" "reference/${1%.csv}.json"
 }
 
+# Whether the folder FOLDER holds the files made by hand in reference/FOLDER, under the same
+# names and byte for byte (a StationXML file but for the time it was made, its Created line).
+same_folder_as_by_hand() {
+    # shellcheck disable=SC2012 # the names are the test's own, without line feeds
+    [ "$(ls -A -- "$1")" = "$(ls -A -- "reference/$1")" ] || return 1
+    for made in "$1"/*; do
+        case $made in
+        *.xml)
+            grep -v '^  <Created>[^<]*</Created>$' "reference/$made" >by-hand.xml &&
+                grep -v '^  <Created>[^<]*</Created>$' "$made" | cmp -s - by-hand.xml
+            ;;
+        *) cmp -s -- "$made" "reference/$made" ;;
+        esac || return 1
+    done
+}
+
 # A volume-2 file as the networks publish it, written from a list of channels "ORIENTATION
 # POINTS [INTERVAL]" (interval .020 by default). Each channel block has its 45 header lines
 # (the channel named on lines 1, 8 and 24), the announcement on line 46, the acceleration data,

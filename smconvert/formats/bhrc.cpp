@@ -144,7 +144,7 @@ struct bhrc_reader {
         std::size_t count_line = 0;
         const std::size_t count = points_of(h, count_line);
         series& s = ch.data.emplace_back();
-        s.units = "g";
+        s.units = std::string("g"); // not from the literal: g++ 12 warns wrongly (-Wrestrict)
         s.first_line = count_line;
         s.step = interval_of(h, count, count_line);
         read_announced_values(lines, VALUES, count, count_line, s.values);

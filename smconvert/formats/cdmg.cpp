@@ -415,7 +415,7 @@ struct cdmg_reader {
         s.units = a.units;
         s.step = a.step;
         s.first_line = lines.number;
-        read_values(lines, a.layout, a.count, s.values);
+        read_values(lines, a.layout, a.count, s.values, &s.written);
     }
 
     void take_line(std::string_view line) {

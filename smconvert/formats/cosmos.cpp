@@ -3,6 +3,7 @@
 // integer and real header values, its comment lines, the announcement of its values, the values
 // in the layout that announcement states, and an End-of-data line.
 #include "../formats.h"
+#include "../join.h"
 #include "../scan/decimal.h"
 #include "../scan/fields.h"
 #include "../scan/text.h"
@@ -49,7 +50,7 @@ bool starts_cosmos_data_set(std::string_view line) {
     return line.find(format_key) != std::string_view::npos;
 }
 
-const std::string example_announcement =
+constexpr std::string_view example_announcement =
     "\"42000 acceleration pts, approx  210 secs, units=cm/sec2(04),Format=(1E15.6)\"";
 
 struct header_field {
@@ -282,8 +283,8 @@ data_announcement parse_data_announcement(std::string_view line, std::size_t at)
     const std::string_view units = trim(units_text.substr(0, units_text.find_first_of("(,")));
     const std::string_view layout_text = trim(value_after(line, "Format="));
     if (!count || !scan.literal("pts,") || units.empty() || layout_text.empty())
-        throw refusal{at, "no data announcement here (" + example_announcement +
-                              "); check the count of comment lines before it"};
+        throw refusal{at, join({"no data announcement here (", example_announcement,
+                                "); check the count of comment lines before it"})};
     if (*count == 0) throw refusal{at, "no values announced; check the count"};
     const units_kind kind = find_units(quantity_word, units, at);
     const std::optional<data_layout> layout = parse_data_layout(layout_text);
@@ -320,13 +321,14 @@ interval interval_from_header(const std::vector<real_value>& reals, std::size_t 
 // A count beyond the values runs into the End-of-data line, which the data fields refuse as a
 // field that is not a number; what is wrong there is the count.
 void read_data_values(line_reader& lines, const data_announcement& announced, std::size_t at,
-                      std::vector<double>& out) {
+                      series& out) {
     try {
-        read_announced_values(lines, announced.layout, announced.count, at, out);
+        read_announced_values(lines, announced.layout, announced.count, at, out.values,
+                              &out.written);
     } catch (const refusal&) {
         if (!last_line(lines).starts_with("End-of-data")) throw;
         throw refusal{lines.number, "the End-of-data line comes after " +
-                                        std::to_string(out.size()) + " of the " +
+                                        std::to_string(out.values.size()) + " of the " +
                                         std::to_string(announced.count) + " values that line " +
                                         std::to_string(at) + " announces; correct the count"};
     }
@@ -347,7 +349,7 @@ data_set read_data_set(line_reader& lines, std::string_view first) {
     set.values.units = announced.kind.units;
     set.values.step = interval_from_header(set.reals, at);
     set.values.first_line = at;
-    read_data_values(lines, announced, at, set.values.values);
+    read_data_values(lines, announced, at, set.values);
     return set;
 }
 

@@ -143,7 +143,7 @@ record read_peer(std::string_view text, const read_options&) {
     s.first_line = last_header_line;
 
     read_announced_values(lines, *parse_data_layout(peer_layout), counted->count, last_header_line,
-                          s.values);
+                          s.values, &s.written);
     check_nothing_after_values(lines, counted->count);
     return r;
 }

@@ -114,7 +114,7 @@ record read_usc(std::string_view text, const read_options&) {
     std::size_t count_line = 0;
     const std::size_t count = points_of(h, count_line);
     series& s = ch.data.emplace_back();
-    s.units = "g";
+    s.units = std::string("g"); // not from the literal: g++ 12 warns wrongly (-Wrestrict)
     s.first_line = count_line;
     check_count_fits(lines, PAIRS, 2 * static_cast<std::uint64_t>(count), count_line);
     std::vector<double> times;

@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include "../../recio/digits.h"
 #include "../interval.h"
 #include "../join.h"
 #include "outputs.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -16,7 +18,7 @@ namespace {
 
 // The widest time: the 20 digits of a 64-bit integer, a point and the padding of a fraction.
 constexpr std::size_t TIME_ROOM = 48;
-constexpr std::size_t CELL_GUESS = 10;
+constexpr std::uint64_t EIGHT_DIGITS = 100000000;
 
 constexpr std::string_view TIMES_TOO_LARGE =
     " s are too large to write exactly; the interval is wrong: fetch the file again from its "
@@ -50,8 +52,14 @@ struct time_text {
         for (int i = 0; i < decimals; ++i)
             scale *= 10;
     }
+    // The length of row k's time, which no earlier row's exceeds.
+    std::size_t room(std::uint64_t k) const {
+        char text[TIME_ROOM];
+        return static_cast<std::size_t>(put(text, k) - text);
+    }
     char* put(char* p, std::uint64_t k) const {
         const std::uint64_t t = k * units;
+        if (t < EIGHT_DIGITS && decimals < 8) return put_eight(p, t);
         p = std::to_chars(p, p + TIME_ROOM, t / scale).ptr;
         if (decimals == 0) return p;
         *p++ = '.';
@@ -60,6 +68,51 @@ struct time_text {
             p[i] = static_cast<char>('0' + fraction % 10);
         return p + decimals;
     }
+
+    // The same for a time of at most eight digits and fewer decimals, from the digits' lanes:
+    // the integer digits from the first nonzero one or the last, the point and the decimals,
+    // each piece copied as a block of eight, the excess overwritten.
+    char* put_eight(char* p, std::uint64_t t) const {
+        using namespace digits;
+        const std::uint64_t lanes = eight_digit_lanes(t);
+        char text[16];
+        store_word(text, lanes + ones * '0');
+        const int whole = 8 - decimals;
+        const int first = lanes ? std::min(std::countr_zero(lanes) / 8, whole - 1) : whole - 1;
+        std::memcpy(p, text + first, 8);
+        p += whole - first;
+        if (decimals == 0) return p;
+        *p++ = '.';
+        std::memcpy(p, text + whole, 8);
+        return p + decimals;
+    }
+};
+
+// A column's values as the table writes them: from the digits their fields wrote, where the
+// reader kept them and the units stay; else from the doubles.
+struct cells {
+    const std::vector<double>& values;
+    const written_value* written;
+    conversion convert;
+
+    explicit cells(const column& c)
+        : values(c.data->values),
+          written(c.convert.op == conversion::none && c.data->written.size() == values.size()
+                      ? c.data->written.data()
+                      : nullptr),
+          convert(c.convert) {}
+
+    char* put(char* p, std::size_t k) const {
+        return written ? put_written(p, written[k]) : put_value(p, convert(values[k]));
+    }
+    // At least the length of every value's text.
+    std::size_t room() const {
+        if (written) return values.size() * WRITTEN_ROOM;
+        std::size_t room = 0;
+        for (const double v : values)
+            room += value_room(convert(v));
+        return room;
+    }
 };
 
 // "chan1_time_s" for the column "chan1_360deg_accel_g".
@@ -67,7 +120,7 @@ std::string time_column_name(const column& c) {
     return join({std::string_view(c.name).substr(0, c.name.find('_')), "_time_s"});
 }
 
-void put_header(byte_buffer& out, const plan& t) {
+std::string header_text(const plan& t) {
     std::string header = t.own_times ? "" : "time_s";
     for (const column& c : t.columns) {
         if (t.own_times)
@@ -77,51 +130,83 @@ void put_header(byte_buffer& out, const plan& t) {
         header.append(c.name);
     }
     header.append(1, '\n');
-    char* p = out.room(header.size());
-    out.commit(std::copy(header.begin(), header.end(), p));
+    return header;
 }
 
-// Each column after its own time column: the file's times where it gives them, else k times
-// the column's interval.
-byte_buffer& with_own_times(const plan& t, byte_buffer& out) {
+// Each column's time: the file's where it gives them, else k times the column's interval.
+struct time_cells {
+    const std::vector<double>& times;
+    time_text step;
+
+    explicit time_cells(const series& s)
+        : times(s.times), step(s.times.empty() ? s.step : interval{0, 0}) {}
+
+    char* put(char* p, std::size_t k) const {
+        return times.empty() ? step.put(p, k) : put_value(p, times[k]);
+    }
+    std::size_t room(std::size_t k) const {
+        return times.empty() ? step.room(k) : value_room(times[k]);
+    }
+};
+
+// At least the length of the table after its header: the rows' separators, times and values,
+// each value's text bounded by the digits or the double it comes from.
+std::size_t table_room(const plan& t, const std::vector<cells>& columns) {
+    const std::size_t separators = t.own_times ? 2 * columns.size() : columns.size() + 1;
+    std::size_t room = t.rows * separators;
+    if (!t.own_times && t.rows > 0) room += t.rows * time_text(t.step).room(t.rows - 1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        room += columns[i].room();
+        const time_cells times(*t.columns[i].data);
+        for (std::size_t k = 0; t.own_times && k < columns[i].values.size(); ++k)
+            room += times.room(k);
+    }
+    return room;
+}
+
+// Each column after its own time column.
+void with_own_times(const plan& t, const std::vector<cells>& columns, byte_buffer& out) {
     const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
-    std::vector<time_text> steps;
+    std::vector<time_cells> times;
     for (const column& c : t.columns)
-        steps.emplace_back(c.data->times.empty() ? c.data->step : interval{0, 0});
+        times.emplace_back(*c.data);
     for (std::size_t k = 0; k < t.rows; ++k) {
         char* p = out.room(row_room);
-        for (std::size_t i = 0; i < t.columns.size(); ++i) {
-            const column& c = t.columns[i];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) *p++ = ',';
-            const std::vector<double>& values = c.data->values;
-            if (k < values.size())
-                p = c.data->times.empty() ? steps[i].put(p, k) : put_value(p, c.data->times[k]);
+            const bool here = k < columns[i].values.size();
+            if (here) p = times[i].put(p, k);
             *p++ = ',';
-            if (k < values.size()) p = put_value(p, c.convert(values[k]));
+            if (here) p = columns[i].put(p, k);
         }
         *p++ = '\n';
         out.commit(p);
     }
-    return out;
 }
 
 } // namespace
 
 byte_buffer csv_text(const plan& t, bool header) {
     check_times(t);
-    // Room for the widest row before each row; most rows are far narrower, and the first guess
-    // is about ten characters a cell.
-    const std::size_t row_room = TIME_ROOM + t.columns.size() * (VALUE_ROOM + 1) + 1;
-    byte_buffer out((t.rows + 1) * (t.columns.size() + 1) * CELL_GUESS + row_room);
-    if (header) put_header(out, t);
-    if (t.own_times) return std::move(with_own_times(t, out));
+    std::vector<cells> columns;
+    for (const column& c : t.columns)
+        columns.emplace_back(c);
+    const std::string head = header ? header_text(t) : "";
+    // The table's length, and room past it for the widest row, into which the writing of a row
+    // may reach but which is never touched.
+    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+    byte_buffer out(head.size() + table_room(t, columns) + row_room);
+    out.commit(std::copy(head.begin(), head.end(), out.room(head.size())));
+    if (t.own_times) {
+        with_own_times(t, columns, out);
+        return out;
+    }
     const time_text time(t.step);
     for (std::size_t k = 0; k < t.rows; ++k) {
         char* p = time.put(out.room(row_room), k);
-        for (const column& c : t.columns) {
+        for (const cells& c : columns) {
             *p++ = ',';
-            const std::vector<double>& values = c.data->values;
-            if (k < values.size()) p = put_value(p, c.convert(values[k]));
+            if (k < c.values.size()) p = c.put(p, k);
         }
         *p++ = '\n';
         out.commit(p);

@@ -6,6 +6,9 @@
 #include "../join.h"
 #include "../scan/time.h"
 #include "json.h"
+#include "outputs.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -103,6 +106,10 @@ void output_list(json_writer& json, const std::vector<written_output>& outputs) 
         json.string(o.name);
         json.key("format");
         json.string(o.format);
+        json.key("bytes");
+        json.number(o.bytes);
+        json.key("sha256");
+        json.string(o.sha256);
         json.end_object();
     }
     json.end_array();
@@ -249,10 +256,35 @@ void channel_entry(json_writer& json, const column& c) {
     json.end_object();
 }
 
+// The CSV table's size and digest, as its entry of `outputs` has them; null where the run writes
+// no table.
+void table_digest(json_writer& json, const std::vector<written_output>& outputs) {
+    json.key("table");
+    const auto table = std::find_if(outputs.begin(), outputs.end(), [](const written_output& o) {
+        return o.format == csv_output.name;
+    });
+    if (table == outputs.end()) return json.null();
+    json.begin_object();
+    json.key("bytes");
+    json.number(table->bytes);
+    json.key("sha256");
+    json.string(table->sha256);
+    json.end_object();
+}
+
+void warning_lines(json_writer& json, const std::vector<std::string>& warnings) {
+    json.key("warnings");
+    json.begin_array();
+    for (const std::string& line : warnings)
+        json.string(line);
+    json.end_array();
+}
+
 } // namespace
 
 std::string metadata_json(const std::vector<source_file>& files, const record& r, const plan& t,
-                          const std::vector<written_output>& outputs) {
+                          const std::vector<written_output>& outputs,
+                          const std::vector<std::string>& warnings) {
     json_writer json;
     json.begin_object();
     file_list(json, files);
@@ -276,6 +308,8 @@ std::string metadata_json(const std::vector<source_file>& files, const record& r
         channel_entry(json, c);
     json.end_array();
     output_list(json, outputs);
+    table_digest(json, outputs);
+    warning_lines(json, warnings);
     json.end_object();
     return json.text();
 }

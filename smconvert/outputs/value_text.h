@@ -1,6 +1,9 @@
 // A value of the table as text: the shortest text that reads back to the same double, in fixed
-// notation (no exponent), a zero as "0".
+// notation (no exponent), a zero as "0"; from the double, or from the digits its field wrote
+// where a fast step of the real field read it, which give the same text.
 #pragma once
+
+#include "../record.h"
 
 #include <cstddef>
 
@@ -12,5 +15,18 @@ inline constexpr std::size_t VALUE_ROOM = 330;
 
 // Puts the text at p, where VALUE_ROOM bytes may be written; the end of the text.
 char* put_value(char* p, double v);
+
+// The same text from the digits the value's field wrote, without the double: the digits moved
+// by the decimals into fixed notation, the zeros after the last nonzero decimal dropped, a zero
+// as "0" whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the
+// text.
+char* put_written(char* p, written_value w);
+
+// At least the length of the text put_value puts, and at most VALUE_ROOM.
+std::size_t value_room(double v);
+
+// The widest text put_written puts: a sign and 15 digits before 22 zeros (a sign, "0." and 22
+// decimals are fewer).
+inline constexpr std::size_t WRITTEN_ROOM = 38;
 
 } // namespace smconvert

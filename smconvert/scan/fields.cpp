@@ -121,22 +121,55 @@ double shifted_field(std::string_view field, const data_layout& layout, std::siz
     return r.value;
 }
 
+// The field's number by the fast steps of the layer's real field, the step of the layout's kind
+// first; false where neither takes it.
+bool short_field_of(const char* field, const data_layout& layout, short_field& n) {
+    const int w = layout.width, d = layout.decimals;
+    return layout.exponent
+               ? exponent_field_number(field, w, d, n) || plain_field_number(field, w, d, n)
+               : plain_field_number(field, w, d, n) || exponent_field_number(field, w, d, n);
+}
+
+// Whether the number's digits are the shortest text of its double: at most EXACT_DIGITS of them
+// lie before the point. Two decimals of so few digits never read to the same double; beyond,
+// the double is an integer at least 2^53, whose text is its exact value.
+bool digits_are_its_text(const short_field& n) {
+    constexpr double DIGITS_LIMIT = 1e15; // 10^EXACT_DIGITS
+    return n.x <= 0 || exact_digits(n.m) * exact_pow10[n.x] < DIGITS_LIMIT;
+}
+
+// A value that only the general path reads, or whose digits are not its text: the values are then
+// kept without their fields' digits, all of them, and `written` is null from here on.
+void forget_written(std::vector<written_value>*& written) {
+    std::vector<written_value>().swap(*written);
+    written = nullptr;
+}
+
 // The fields of one line; field i of the line is the series' field `index` + i, and of pairs
-// only the odd ones (the values) have their decimal points moved.
+// only the odd ones (the values) have their decimal points moved. Where `written` is given, each
+// value's digits go there too, as long as every value has them.
 void read_line_values(std::string_view line, std::size_t number, const data_layout& layout,
-                      std::size_t fields, std::size_t index, bool pairs, std::vector<double>& out) {
+                      std::size_t fields, std::size_t index, bool pairs, std::vector<double>& out,
+                      std::vector<written_value>*& written) {
     const auto width = static_cast<std::size_t>(layout.width);
     const auto skip = static_cast<std::size_t>(layout.skip);
     for (std::size_t i = 0; i < fields; ++i) {
         const std::size_t first = skip + i * width;
         const char* field = line.data() + first;
         const bool moved = layout.shift != 0 && (!pairs || (index + i) % 2 == 1);
-        double value;
-        if (moved)
-            value = shifted_field({field, width}, layout, number, first);
-        else if (!plain_field_value(field, layout.width, layout.decimals, value))
-            value = general_field({field, width}, layout, number, first);
-        out.push_back(value);
+        short_field n;
+        if (moved) {
+            out.push_back(shifted_field({field, width}, layout, number, first));
+            if (written) forget_written(written);
+        } else if (short_field_of(field, layout, n)) {
+            const double value = short_field_value(n);
+            if (written && !digits_are_its_text(n)) forget_written(written);
+            if (written) written->push_back({n.m, n.minus, -n.x});
+            out.push_back(value);
+        } else {
+            out.push_back(general_field({field, width}, layout, number, first));
+            if (written) forget_written(written);
+        }
     }
 }
 
@@ -185,19 +218,23 @@ std::size_t room_for_values(const line_reader& lines, const data_layout& layout)
 }
 
 // Appends `count` fields from the lines after the one `lines` last gave, per_line a line, the
-// last line holding the rest; `pairs` tells that they alternate times and values.
+// last line holding the rest; `pairs` tells that they alternate times and values; `written`, where
+// given, takes each value's digits.
 void read_fields(line_reader& lines, const data_layout& layout, std::size_t count, bool pairs,
-                 std::vector<double>& out) {
+                 std::vector<double>& out, std::vector<written_value>* written) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     // Room for the count, but never for more fields than the rest of the file can hold: a
     // damaged count must not ask for memory the file cannot fill.
     const std::size_t room = room_for_values(lines, layout);
     out.reserve(out.size() + (count < room ? count : room));
+    // The digits go beside values that have theirs, and none beside values that have none.
+    if (written && written->size() != out.size()) forget_written(written);
+    if (written) written->reserve(out.capacity());
     for (std::size_t left = count; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);
         const std::size_t fields = left < per_line ? left : per_line;
         check_line_length(line, lines.number, layout, fields);
-        read_line_values(line, lines.number, layout, fields, count - left, pairs, out);
+        read_line_values(line, lines.number, layout, fields, count - left, pairs, out, written);
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
@@ -222,7 +259,9 @@ std::optional<data_layout> parse_data_layout(std::string_view text) {
     data_layout layout;
     if (!parts.take('(')) return std::nullopt;
     const auto per_line = parts.number();
-    if (!per_line || *per_line == 0 || !(parts.take('f') || parts.take('e'))) return std::nullopt;
+    if (!per_line || *per_line == 0) return std::nullopt;
+    layout.exponent = parts.take('e');
+    if (!layout.exponent && !parts.take('f')) return std::nullopt;
     const auto width = parts.number();
     if (!width || *width == 0 || !parts.take('.')) return std::nullopt;
     const auto decimals = parts.number();
@@ -249,14 +288,14 @@ void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) 
 }
 
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                 std::vector<double>& out) {
-    read_fields(lines, layout, count, false, out);
+                 std::vector<double>& out, std::vector<written_value>* written) {
+    read_fields(lines, layout, count, false, out, written);
 }
 
 void read_pairs(line_reader& lines, const data_layout& layout, std::size_t count,
                 std::vector<double>& times, std::vector<double>& values) {
     std::vector<double> fields;
-    read_fields(lines, layout, 2 * count, true, fields);
+    read_fields(lines, layout, 2 * count, true, fields, nullptr);
     times.reserve(times.size() + count);
     values.reserve(values.size() + count);
     for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
@@ -270,7 +309,7 @@ std::size_t read_rows(line_reader& lines, const data_layout& layout,
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t rows = lines_before_trailing_blanks(lines);
     std::vector<double> fields;
-    read_fields(lines, layout, rows * per_line, false, fields);
+    read_fields(lines, layout, rows * per_line, false, fields, nullptr);
     columns.resize(per_line);
     for (std::size_t j = 0; j < per_line; ++j) {
         columns[j].reserve(columns[j].size() + rows);
@@ -307,9 +346,10 @@ void warn_of_other_count(record& r, std::size_t line, std::string_view stated, s
 }
 
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                           std::size_t announced_at, std::vector<double>& out) {
+                           std::size_t announced_at, std::vector<double>& out,
+                           std::vector<written_value>* written) {
     check_count_fits(lines, layout, count, announced_at);
-    read_values(lines, layout, count, out);
+    read_values(lines, layout, count, out, written);
 }
 
 } // namespace smconvert

@@ -24,6 +24,7 @@ struct data_layout {
     int decimals = 0;
     int skip = 0;
     int shift = 0;
+    bool exponent = false; // an E layout, whose numbers come with an exponent
 };
 
 // "(8f10.6)", "(8F9.6)", "(5E15.7)", "(1E15.6)", blanks allowed around the parts; null for
@@ -41,11 +42,13 @@ void check_count_fits(const line_reader& lines, const data_layout& layout, std::
 
 // Appends `count` values to `out`, read from the lines after the one `lines` last gave, as
 // `layout` lays them out: per_line fields a line, the last line holding the rest (its columns
-// after them are not fields). Throws a refusal naming the line for a blank field among the
-// values, a field that is not a number, a line too short to hold its fields, a file that ends
-// before `count` values or ends inside them without a line end.
+// after them are not fields), and where `written` is given, each value as its field writes it
+// there too, unless a field is one that the real field's fast steps leave or `written` does not
+// hold one entry for each value of `out` (it is emptied then). Throws a refusal naming the line for
+// a blank field among the values, a field that is not a number, a line too short to hold its
+// fields, a file that ends before `count` values or ends inside them without a line end.
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                 std::vector<double>& out);
+                 std::vector<double>& out, std::vector<written_value>* written = nullptr);
 
 // Appends `count` time and value pairs, read as read_values reads 2 * count values, each pair's
 // time to `times` and its value to `values`; the layout's shift moves the values' decimal points,
@@ -67,7 +70,8 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
 // Appends the `count` values that line `announced_at` announces, as read_values does, but
 // refuses first a count that the rest of the file cannot hold (check_count_fits).
 void read_announced_values(line_reader& lines, const data_layout& layout, std::size_t count,
-                           std::size_t announced_at, std::vector<double>& out);
+                           std::size_t announced_at, std::vector<double>& out,
+                           std::vector<written_value>* written = nullptr);
 
 // The number that a text is on its own, however wide ("-0.000001", "37.634900", "1.5E-03"), read
 // as the layer's real field reads it; none for a blank text, blanks within it or anything but

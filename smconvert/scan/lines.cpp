@@ -8,6 +8,11 @@
 
 namespace smconvert {
 
+void refuse_long_line(std::size_t number) {
+    refuse(number, {"the line is longer than ", std::to_string(MAX_LINE_BYTES),
+                    " bytes, which no record's line is; ", CUT_OR_DAMAGED});
+}
+
 std::string_view required_line(line_reader& lines, std::string_view what) {
     std::string_view line;
     if (!lines.next(line))

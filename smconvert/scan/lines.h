@@ -8,6 +8,13 @@
 
 namespace smconvert {
 
+// Longer than any line of a record, and than a predicate's head, so that a predicate never meets
+// a line this long: a reader refuses such a line once it has looked this far into it, without
+// looking on for its end (a device's endless bytes, a damaged file's).
+inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{64} * 1024;
+
+[[noreturn]] void refuse_long_line(std::size_t number);
+
 struct line_reader {
     std::string_view text;
     std::size_t pos = 0;    // the start of the next line
@@ -21,8 +28,9 @@ struct line_reader {
     // whether the line had its LF (the last line of a file may not).
     bool next(std::string_view& line, bool* ended = nullptr) {
         if (at_end()) return false;
-        const std::size_t lf = text.find('\n', pos);
+        const std::size_t lf = text.substr(0, pos + MAX_LINE_BYTES + 1).find('\n', pos);
         const std::size_t stop = lf == std::string_view::npos ? text.size() : lf;
+        if (stop - pos > MAX_LINE_BYTES) refuse_long_line(number + 1);
         line = text.substr(pos, stop - pos);
         if (!line.empty() && line.back() == '\r' && lf != std::string_view::npos)
             line.remove_suffix(1);

@@ -1,7 +1,7 @@
 #include "../scan/time.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace smconvert {
 
@@ -78,13 +78,11 @@ bool valid(const instant& t) {
 }
 
 // A two-digit year names the latest such year that is not after this one: records are never
-// of the future.
+// of the future. This year in UTC by the calendar's arithmetic, which reads no time zone file.
 int full_year(std::uint64_t year, std::size_t digits) {
     if (digits > 2) return static_cast<int>(year);
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    const int this_year = utc.tm_year + 1900;
+    using namespace std::chrono;
+    const int this_year = static_cast<int>(year_month_day(floor<days>(system_clock::now())).year());
     int full = this_year / CENTURY * CENTURY + static_cast<int>(year);
     if (full > this_year) full -= CENTURY;
     return full;

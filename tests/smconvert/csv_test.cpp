@@ -1,10 +1,12 @@
 // The CSV table from a planned record: the common time column of equally spaced values, and one
 // time column a channel where the file gives each value its own time.
+#include "../../smconvert/join.h"
 #include "../../smconvert/outputs/csv.h"
 #include "../../smconvert/scan/orientation.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,45 @@ TEST(CsvTable, AnEquallySpacedChannelBesideThemWritesItsOwnTimes) {
     EXPECT_EQ(csv_of(r), "chan1_time_s,chan1_up_accel_g,chan2_time_s,chan2_h1_accel_g\n"
                          "0.001,1,0.000,3\n"
                          "0.017,2,0.005,4\n");
+}
+
+// Row k's time as k times the interval's units with its decimals put back: the definition of
+// the time column, written here apart from the table's own ways of writing it.
+std::string time_of(std::uint64_t k, interval step) {
+    const std::string digits = std::to_string(k * step.units);
+    const auto decimals = static_cast<std::size_t>(step.decimals);
+    if (decimals == 0) return digits;
+    const std::string padded = digits.size() > decimals
+                                   ? digits
+                                   : join({std::string(decimals + 1 - digits.size(), '0'), digits});
+    const std::string_view text = padded;
+    const std::size_t whole = text.size() - decimals;
+    return join({text.substr(0, whole), ".", text.substr(whole)});
+}
+
+TEST(CsvTable, EveryRowsTimeIsExact) {
+    // Times of up to eight digits, which the table writes from their digits' lanes, and longer
+    // ones or with more decimals, which it writes from the integer's text, across the border.
+    const struct {
+        interval step;
+        std::size_t rows;
+    } cases[] = {{{5, 3}, 30000},  {{1, 2}, 20000},    {{2, 1}, 1000},     {{5, 0}, 1000},
+                 {{125, 5}, 1000}, {{1, 7}, 1000},     {{3, 8}, 1000},     {{7, 12}, 100},
+                 {{1, 0}, 1000},   {{99999999, 7}, 3}, {{33333333, 0}, 5}, {{9, 7}, 12000000}};
+    for (const auto& c : cases) {
+        record r;
+        r.channels = {channel_of(1, "up", std::vector<double>(c.rows, 0.0))};
+        r.channels[0].data[0].step = c.step;
+        const std::string table(csv_text(plan_columns(r, {}), false).view());
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < c.rows; ++k) {
+            const std::string row = time_of(k, c.step) + ",0\n";
+            ASSERT_EQ(table.compare(at, row.size(), row), 0)
+                << "row " << k << " of the interval " << c.step.units << "e-" << c.step.decimals;
+            at += row.size();
+        }
+        EXPECT_EQ(at, table.size());
+    }
 }
 
 } // namespace

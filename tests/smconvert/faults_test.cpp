@@ -125,7 +125,7 @@ TEST_F(AlteredRun, AFullDiskIsAFailureWithTheSystemsMessage) {
 
 TEST_F(AlteredRun, AFolderThatRefusesTheTemporaryIsAFailure) {
     const outcome run =
-        run_with("inject=openat:error=EACCES:when=" + occurrence("openat", ".smconvert-"));
+        run_with("inject=openat:error=EACCES:when=" + occurrence("openat", ".REC.V2.json."));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "smconvert: REC.V2.json: cannot create it: Permission denied\n");
     expect_old_outputs();

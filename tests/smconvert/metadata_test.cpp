@@ -1,6 +1,7 @@
 // The metadata beside the table, read back by a JSON parser: the schema the README documents,
 // with the values CE89146's headers state, and valid JSON whatever bytes a name holds.
 #include "../../smconvert/outputs/json.h"
+#include "../../smconvert/sha256.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,19 @@ using nlohmann::json;
 
 json metadata_of(const folder& dir, const std::string& name) {
     return json::parse(dir.read(name));
+}
+
+// The metadata's outputs without their sizes and digests, each of which must be its file's.
+json outputs_named(const folder& dir, const json& metadata) {
+    json named = metadata["outputs"];
+    for (json& o : named) {
+        const std::string bytes = dir.read(o["name"].get<std::string>());
+        EXPECT_EQ(o["bytes"], bytes.size()) << o["name"];
+        EXPECT_EQ(o["sha256"], smconvert::sha256_hex(bytes)) << o["name"];
+        o.erase("bytes");
+        o.erase("sha256");
+    }
+    return named;
 }
 
 TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
@@ -34,7 +48,10 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
         "longitude": null, "depth_km": null, "magnitude": null})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
-    EXPECT_EQ(m["outputs"], json::parse(R"([{"name": "CE89146.V2.csv", "format": "csv"}])"));
+    EXPECT_EQ(outputs_named(dir, m),
+              json::parse(R"([{"name": "CE89146.V2.csv", "format": "csv"}])"));
+    EXPECT_EQ(m["table"],
+              (json{{"bytes", m["outputs"][0]["bytes"]}, {"sha256", m["outputs"][0]["sha256"]}}));
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
@@ -164,12 +181,22 @@ TEST(Metadata, SaysTheCodesGivenAndNamesEveryFileWritten) {
     EXPECT_EQ(m["station"]["number"], "89146");
     EXPECT_EQ(m["channels"][1]["location"], "00");
     EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
-    EXPECT_EQ(m["outputs"], json::parse(R"([
+    EXPECT_EQ(outputs_named(dir, m), json::parse(R"([
         {"name": "CE89146.V2.chan1.sac", "format": "sac"},
         {"name": "CE89146.V2.chan2.sac", "format": "sac"},
         {"name": "CE89146.V2.chan3.sac", "format": "sac"},
         {"name": "CE89146.V2.mseed", "format": "mseed"},
         {"name": "CE89146.V2.csv", "format": "csv"}])"));
+}
+
+TEST(Metadata, WithoutATableItsDigestIsNull) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "CE89146.V2"}).status, 0);
+    const json m = metadata_of(dir, "CE89146.V2.json");
+    EXPECT_EQ(outputs_named(dir, m),
+              json::parse(R"([{"name": "CE89146.V2.mseed", "format": "mseed"}])"));
+    EXPECT_EQ(m["table"], nullptr);
 }
 
 TEST(Metadata, AChannelOfALaterStartSaysItsOwn) {

@@ -71,6 +71,20 @@ TEST(Table, FileWithoutSuffixGetsCsvAdded) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"record", "record.csv", "record.json"}));
 }
 
+// A dot in a folder's name is no suffix of the file's.
+TEST(Table, FileWithoutSuffixInAFolderWithADotGetsCsvAdded) {
+    folder dir;
+    std::filesystem::create_directory(dir.path() / "in.d");
+    dir.write("record", v2_file({north()}));
+    dir.write("in.d/record", v2_file({north()}));
+    EXPECT_EQ(run_smconvert(dir, {"./record"}).status, 0);
+    EXPECT_EQ(run_smconvert(dir, {"in.d/record"}).status, 0);
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"in.d", "record", "record.csv", "record.json"}));
+    EXPECT_TRUE(dir.exists("in.d/record.csv"));
+    EXPECT_TRUE(dir.exists("in.d/record.json"));
+}
+
 TEST(Table, GoesWhereOptionOSays) {
     folder dir;
     std::filesystem::create_directory(dir.path() / "out");
@@ -318,15 +332,15 @@ TEST(StandardInput, IsTheFileDash) {
     const std::string file = v2_file({north(), up()});
     dir.write("REC.V2", file);
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
-    const outcome to_file = run_smconvert(dir, {"-o", "t.csv", "-"}, {{}, file});
+    const outcome to_file = run_smconvert(dir, {"-o", "t.csv", "-"}, {.input = file});
     EXPECT_EQ(to_file.status, 0);
     EXPECT_EQ(to_file.err, "");
     EXPECT_EQ(dir.read("t.csv"), dir.read("REC.V2.csv"));
     EXPECT_NE(dir.read("t.json").find("\"name\": \"-\""), std::string::npos);
-    const outcome filter = run_smconvert(dir, {"-o", "-", "-"}, {{}, file});
+    const outcome filter = run_smconvert(dir, {"-o", "-", "-"}, {.input = file});
     EXPECT_EQ(filter.status, 0);
     EXPECT_EQ(filter.out, dir.read("REC.V2.csv"));
-    const outcome refused = run_smconvert(dir, {"-o", "-", "-"}, {{}, "not a record\n"});
+    const outcome refused = run_smconvert(dir, {"-o", "-", "-"}, {.input = "not a record\n"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind("smconvert: -: ", 0), 0u) << refused.err;
@@ -335,12 +349,12 @@ TEST(StandardInput, IsTheFileDash) {
 TEST(StandardInput, ByADeviceNameNeedsATableName) {
     folder dir;
     const std::string file = v2_file({north()});
-    const outcome run = run_smconvert(dir, {"/dev/stdin"}, {{}, file});
+    const outcome run = run_smconvert(dir, {"/dev/stdin"}, {.input = file});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "smconvert: /dev/stdin: names a stream or a device, so no table is named "
                        "after it; give -o TABLE, or -o - for standard output\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{});
-    const outcome named = run_smconvert(dir, {"-o", "t.csv", "/dev/stdin"}, {{}, file});
+    const outcome named = run_smconvert(dir, {"-o", "t.csv", "/dev/stdin"}, {.input = file});
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"t.csv", "t.json"}));
 }
@@ -418,11 +432,13 @@ TEST_F(Report, IsInPlaceBeforeTheTable) {
         dir, {"--report", "SHORT.report", "SHORT.V2"},
         {{"strace", "-qq", "-o", trace, "-e", "trace=rename,renameat,renameat2,unlink,unlinkat"}});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The outputs' own names, not the old copies kept until all are in place.
     std::vector<std::string> targets;
     for (const std::string& line : lines_of(read_file(trace))) {
         const std::size_t last_quote = line.rfind('"');
         const std::size_t opening = line.rfind('"', last_quote - 1);
-        targets.push_back(line.substr(opening + 1, last_quote - opening - 1));
+        const std::string target = line.substr(opening + 1, last_quote - opening - 1);
+        if (!target.starts_with(".SHORT.")) targets.push_back(target);
     }
     EXPECT_EQ(targets, (std::vector<std::string>{"SHORT.V2.json", "SHORT.report", "SHORT.V2.csv"}));
 }

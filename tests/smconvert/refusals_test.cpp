@@ -40,6 +40,13 @@ std::string eight_values() {
     return v2_file({c});
 }
 
+// One channel whose acceleration has `count` values, eight to a line from line 11.
+std::string values_file(std::size_t count) {
+    v2_channel c;
+    c.accel = std::vector<std::string>(count, "  1.000000");
+    return v2_file({c});
+}
+
 std::vector<v2_channel> two_channels(const std::string& second_interval) {
     v2_channel a, b;
     b.number = 2;
@@ -130,6 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             "smconvert: REC.V2: line 12: the line holds 10 columns, too few for its 2 fields "
             "of 10; the file is cut or damaged: fetch it again from its archive\n"},
+        refusal_case{
+            "AFullDataLineOneColumnShort",
+            replaced(nine_values(), "  1.000000  1.000000\r\n", " 1.000000  1.000000\r\n"),
+            {},
+            "smconvert: REC.V2: line 11: the line holds 79 columns, too few for its 8 fields "
+            "of 10; the file is cut or damaged: fetch it again from its archive\n"},
+        refusal_case{
+            "ALastLineOfSevenFieldsOneColumnShort",
+            replaced(values_file(15), "  1.000000\r\n     2 points of veloc",
+                     " 1.000000\r\n     2 points of veloc"),
+            {},
+            "smconvert: REC.V2: line 12: the line holds 69 columns, too few for its 7 fields "
+            "of 10; the file is cut or damaged: fetch it again from its archive\n"},
+        refusal_case{"AValueAfterTheCountOnALastLineOfSevenOfEightFields",
+                     replaced(values_file(16), "    16 points of accel", "    15 points of accel"),
+                     {},
+                     "smconvert: REC.V2: line 12: a value in column 73, after the last of the 15 "
+                     "announced points; " +
+                         damaged},
         refusal_case{"TheNextAnnouncementAmongTheValues",
                      replaced(eight_values(), "     8 points of accel", "     9 points of accel"),
                      {},

@@ -111,6 +111,22 @@ void feed(const int (&pipe_ends)[2], std::string_view text) {
     ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+// Waits for the process; where a limit is given and passes, kills its group first.
+void wait_at_most(pid_t pid, int limit_s, int& status) {
+    if (limit_s == 0) {
+        ::waitpid(pid, &status, 0);
+        return;
+    }
+    constexpr int POLLS_A_SECOND = 100;
+    for (int polls = 0; polls < limit_s * POLLS_A_SECOND; ++polls) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        ::usleep(1000000 / POLLS_A_SECOND);
+    }
+    ADD_FAILURE() << "the run did not end within " << limit_s << " s";
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
 } // namespace
 
 outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
@@ -130,15 +146,27 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     int input[2] = {-1, -1};
     if (!options.input.empty() && ::pipe(input) != 0) throw std::runtime_error("pipe failed");
+    int pipe_ends[2] = {-1, -1};
+    if (options.err == error_stream::broken_pipe) {
+        if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+        ::close(pipe_ends[0]);
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A group of its own, so that a time limit ends a wrapper and the program together.
+        ::setpgid(0, 0);
         if (input[0] >= 0) {
             ::dup2(input[0], 0);
             ::close(input[0]);
             ::close(input[1]);
         }
         ::dup2(out, 1);
-        ::dup2(err, 2);
+        switch (options.err) {
+        case error_stream::captured: ::dup2(err, 2); break;
+        case error_stream::closed: ::close(2); break;
+        case error_stream::full_device: ::dup2(::open("/dev/full", O_WRONLY), 2); break;
+        case error_stream::broken_pipe: ::dup2(pipe_ends[1], 2); break;
+        }
         if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
         // The sanitizers' leak check cannot run in a traced process, and would end it with an
         // error of its own.
@@ -146,9 +174,10 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
     if (input[0] >= 0) feed(input, options.input);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    wait_at_most(pid, options.time_limit_s, status);
     ::close(out);
     ::close(err);
     outcome result;
@@ -158,6 +187,27 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
     ::unlink(out_name);
     ::unlink(err_name);
     return result;
+}
+
+std::vector<std::string> trace_of(const folder& dir, const std::vector<std::string>& args,
+                                  const std::string& calls) {
+    const folder copy;
+    std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+    const folder traces;
+    const std::string trace = traces / "trace";
+    run_smconvert(copy, args, {{"strace", "-qq", "-o", trace, "-e", "trace=" + calls}});
+    return lines_of(read_file(trace));
+}
+
+int occurrence_in(const std::vector<std::string>& trace, const std::string& name,
+                  const std::function<bool(const std::string& line)>& wanted) {
+    int calls = 0;
+    for (const std::string& line : trace) {
+        const bool of_name = line.rfind(name + "(", 0) == 0;
+        calls += of_name;
+        if (wanted(line) && of_name) return calls;
+    }
+    return 0;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,18 @@ struct outcome {
     std::string err;
 };
 
+// Where the run's error stream goes: to a file the outcome reads, or to a stream that fails.
+enum class error_stream {
+    captured,
+    closed,      // 2>&-
+    full_device, // 2>/dev/full: every write fails with ENOSPC
+    broken_pipe, // a pipe whose reader has gone: every write fails with EPIPE (or SIGPIPE)
+};
+
 struct run_options {
-    std::vector<std::string> wrapper; // a command that runs smconvert, such as strace
+    std::vector<std::string> wrapper = {}; // a command that runs smconvert, such as strace
+    error_stream err = error_stream::captured;
+    int time_limit_s = 0;   // where not 0, the run and all it started are killed after it
     std::string input = {}; // given on standard input through a pipe; else the test's own input
 };
 
@@ -53,6 +64,16 @@ inline const std::string none_of_the_formats =
 // Runs smconvert with `args` in `dir`.
 outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
                       const run_options& options = {});
+
+// The lines of a trace of `calls` (strace -e trace=...) of a run with `args` in a copy of the
+// files of `dir`, which stays as it is: the calls from which a fault injection chooses one.
+std::vector<std::string> trace_of(const folder& dir, const std::vector<std::string>& args,
+                                  const std::string& calls);
+// Which call of `name` the first call of that name that `wanted` accepts is, as strace's `when`
+// counts them; 0 where none is. `wanted` sees every line, in order, so that it can follow what
+// earlier calls returned.
+int occurrence_in(const std::vector<std::string>& trace, const std::string& name,
+                  const std::function<bool(const std::string& line)>& wanted);
 
 std::string read_file(const std::string& path);
 // A file of tests/data: its path, and its bytes.
