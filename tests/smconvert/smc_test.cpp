@@ -162,10 +162,10 @@ TEST(SmcRecord, PairsAtOneIntervalMakeTheOrdinaryTable) {
     dir.write("REC.smc", regular);
     ASSERT_EQ(run_smconvert(dir, {"REC.smc"}).status, 0);
     EXPECT_EQ(dir.read("REC.smc.csv"), "time_s,chan1_45deg_accel_cm_s2\n"
-                                   "0.000,-0.64596\n"
-                                   "0.005,-2.9897\n"
-                                   "0.010,0.014908\n"
-                                   "0.015,-8.1732\n");
+                                       "0.000,-0.64596\n"
+                                       "0.005,-2.9897\n"
+                                       "0.010,0.014908\n"
+                                       "0.015,-8.1732\n");
 }
 
 TEST(SmcRecord, RunTogetherFieldsAndCrLf) {
