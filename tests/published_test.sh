@@ -280,4 +280,30 @@ else
     echo 'gnuplot is not installed: the picture of the real record is not drawn'
 fi
 
+# --- A table that is not the one its metadata describes (another run replaced it between), and
+# a run whose error stream failed (status 3): told, not taken for a table as any other.
+mkdir -p digest
+cp "$data/CE89146.V2" digest/
+cat >replacing <<EOF
+#!/bin/sh
+"$smconvert" "\$@" || exit
+case \$1 in --identify | --record-key) exit 0 ;; esac
+table=
+for arg; do [ "\$table" = -o ] && table=\$arg && break; [ "\$arg" = -o ] && table=-o; done
+printf 'x\n' >>"\$table"
+EOF
+cat >warnings_lost <<EOF
+#!/bin/sh
+"$smconvert" "\$@" || exit
+case \$1 in --identify | --record-key) exit 0 ;; esac
+exit 3
+EOF
+chmod +x replacing warnings_lost
+"$shell" "$script" -c "$converter" -v "$work/replacing" digest/CE89146.V2 >out 2>err
+[ $? -eq 1 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: digest/CE89146.V2.csv is not the table that digest/CE89146.V2.json describes (its sha256 differs): another run replaced one of them; convert the record again" ] ||
+    fail "a table that its metadata does not describe: $(cat err)"
+"$shell" "$script" -c "$converter" -v "$work/warnings_lost" digest/CE89146.V2 >out 2>err
+[ $? -eq 0 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: converted, but smconvert could not write its warnings (they are in digest/CE89146.V2.json)" ] ||
+    fail "status 3 is a record converted with warnings: $(cat err)"
+
 [ "$failures" -eq 0 ]
