@@ -58,6 +58,7 @@ void convert(std::vector<smconvert::source_file> files, const smconvert::plan_op
         smconvert::assign_seed_codes(merged, t, {});
         check_table(t, smconvert::csv_text(t, true).view());
         smconvert::short_column_warnings(t);
+        smconvert::mixed_units_warnings(t, options);
         smconvert::metadata_json(files, merged, t);
         write_other_outputs(merged, t);
     } catch (const smconvert::file_refusal&) {
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_written(files[0].r);
     convert(files, {});
     convert(files, {true, true, "g"});
+    convert(files, {true, true, "m/s2"});
     // A recorder's counts as the counts themselves: read again, as --counts reads them.
     files[0].r = smconvert::read_record(text, {true, true, true});
     convert(files, {});

@@ -482,7 +482,9 @@ bool error_stream_closed = false;
 
 input_file::input_file(const std::string& name, std::size_t head_bytes)
     : name_(name), bytes_(head_bytes) {
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // "-" is standard input, read through a descriptor of its own, which this one closes.
+    fd_ = name == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                      : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw io_failure{name, "cannot open it", errno};
     struct stat st;
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
@@ -530,6 +532,27 @@ std::string_view input_file::whole() {
         if (lf != std::string_view::npos) line_start = before + lf + 1;
     }
     return bytes_.view();
+}
+
+bool is_pipe_or_device(const std::string& name) {
+    // A name under /dev or /proc stands for a stream or a device even where it leads to a
+    // regular file, as /dev/stdin does when standard input is redirected from one.
+    const std::string_view n = name;
+    if (n.starts_with("/dev/") || n.starts_with("/proc/")) return true;
+    struct stat st;
+    return n != "-" && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
+}
+
+void write_standard_output(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw io_failure{"-", "cannot write it", errno};
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 void install_signal_handlers() {

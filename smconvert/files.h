@@ -26,8 +26,8 @@ struct io_failure {
 // An input file, open, with its head read.
 class input_file {
   public:
-    // Opens the file and reads at most its first `head_bytes` (a device too). Throws an
-    // io_failure.
+    // Opens the file ("-": standard input) and reads at most its first `head_bytes` (a device
+    // too). Throws an io_failure.
     input_file(const std::string& name, std::size_t head_bytes);
     ~input_file();
     input_file(const input_file&) = delete;
@@ -55,6 +55,14 @@ struct output {
     bool remove = false;
     std::function<void(const block_sink& put)> make = {};
 };
+
+// Whether the name is a pipe, a device or a socket, or a name under /dev or /proc (such as
+// /dev/stdin): no outputs are named after it beside it. False for standard input ("-"), a
+// folder and a name that is not there.
+bool is_pipe_or_device(const std::string& name);
+
+// The whole text on standard output. Throws an io_failure naming "-".
+void write_standard_output(std::string_view text);
 
 // INT, TERM and HUP (unless ignored when the run started) remove the temporaries and end the
 // run with 128 plus the signal's number.

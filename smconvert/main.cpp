@@ -40,8 +40,10 @@ const char help[] =
     "CSV table: a header row, then the time and every point of every channel; or into miniSEED,\n"
     "SAC, PEER .AT2 or StationXML. Its metadata goes beside every output as JSON.\n"
     "\n"
-    "  -o TABLE        the table (default: NAME.csv beside FILE, NAME being FILE's name less\n"
-    "                  its last suffix); needed with several FILEs\n"
+    "  -o TABLE        the table (default: FILE.csv, FILE's whole name and .csv); needed with\n"
+    "                  several FILEs or with - (standard input); -o - writes it to standard\n"
+    "                  output\n"
+    "  --metadata FILE the metadata (default: TABLE less .csv, plus .json; none with -o -)\n"
     "  --to FORMAT     the output, repeatable (default csv): csv (TABLE), mseed (NAME.mseed),\n"
     "                  sac (NAME.chanN.sac, one a channel), at2 (NAME.chanN.AT2, .VT2, .DT2),\n"
     "                  stationxml (NAME.xml); NAME is TABLE less .csv, N a channel's column\n"
@@ -52,7 +54,8 @@ const char help[] =
     "  --no-header     no header row\n"
     "  --velocity      each channel's velocity columns too (volume 2; PEER: its .VT2 file)\n"
     "  --displacement  each channel's displacement columns too (volume 2; PEER: its .DT2 file)\n"
-    "  --units U       accelerations in g, cm/s2 or m/s2 (1 g = 980.665 cm/s2)\n"
+    "  --units U       every column in one system: SI or m/s2 (m/s2, m/s, m), cgs or cm/s2\n"
+    "                  (cm/s2, cm/s, cm), g (g, cm/s, cm); 1 g = 980.665 cm/s2\n"
     "  --counts        a recorder's counts as the file holds them, not scaled (K-NET, KiK-net)\n"
     "  --report FILE   the warnings go to FILE as well, in place before the table; with none,\n"
     "                  an existing FILE is removed\n"
@@ -61,21 +64,27 @@ const char help[] =
     "                  unknown, or unreadable: and why); status 1 if any is not known\n"
     "  --record-key    convert nothing: print each FILE's name, a tab, its number of\n"
     "                  channels, a tab and a key that the files of one record share\n"
-    "  --help          this text\n"
+    "  -h, --help      this text\n"
     "  --version       the version\n"
     "\n"
-    "The metadata is TABLE less its .csv suffix, plus .json; it names each output's size and\n"
-    "SHA-256 and holds the warnings. The outputs and the metadata are written whole under\n"
-    "temporary names and then put in place together, so a refusal, a failure or an\n"
-    "interrupt leaves existing ones as they were.\n"
+    "A FILE - is standard input. Without --units each quantity is written in the units of its\n"
+    "first FILE. The metadata is TABLE less its .csv suffix, plus .json (or --metadata FILE);\n"
+    "it names each output's size and SHA-256 and holds the warnings. The outputs and the\n"
+    "metadata are written whole under temporary names and then put in place together, so a\n"
+    "refusal, a failure or an interrupt leaves existing ones as they were.\n"
     "Exit status: 0 done (warnings on the error stream), 1 refused or failed (one line on the\n"
     "error stream, nothing written), 2 wrong usage, 3 written, but the error stream failed:\n"
     "the warnings are in the metadata.\n"
     "Manual: man smconvert (man -l man/smconvert.1 in the source tree).\n";
 
+// The name of standard input or output on the command line.
+constexpr std::string_view STANDARD_STREAM = "-";
+
 struct options {
     std::vector<std::string> files;
     std::string table;
+    std::string metadata; // empty: none (the table on standard output without --metadata)
+    bool table_given = false;
     std::string report;
     bool force = false;
     bool header = true;
@@ -84,7 +93,7 @@ struct options {
     std::vector<const output_format*> to;
     seed_codes_given codes;
     std::optional<instant> start;
-    std::string_view answer; // "--help" or "--version", given anywhere before "--"
+    std::string_view answer; // "--help" (or "-h") or "--version", given anywhere before "--"
     std::string_view query;  // "--identify" or "--record-key": a question about each file
 };
 
@@ -97,13 +106,10 @@ struct usage_error {
     throw usage_error{join(what)};
 }
 
-// "dir/CE89146.V2" gives "dir/CE89146.csv".
+// "dir/CE89146.V2" gives "dir/CE89146.V2.csv": the whole name, so that the .V1 and the .V2 of
+// one record never write one table.
 std::string default_table(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = file.rfind('.');
-    const std::size_t end = dot != std::string::npos && dot > name_start ? dot : file.size();
-    return join({std::string_view(file).substr(0, end), ".csv"});
+    return join({file, ".csv"});
 }
 
 // TABLE less its .csv suffix: the other outputs' names start with it.
@@ -135,13 +141,44 @@ void add_output(options& o, std::string_view name) {
 }
 
 int answer(std::string_view option) {
-    std::fputs(option == "--help" ? help : "smconvert " SMCONVERT_VERSION "\n", stdout);
+    std::fputs(option == "--version" ? "smconvert " SMCONVERT_VERSION "\n" : help, stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : STATUS_REFUSED;
+}
+
+// The names of the outputs, checked against each other once every option is known.
+void name_outputs(options& o, const std::string& metadata) {
+    if (!o.table_given && o.files.front() == STANDARD_STREAM)
+        wrong_usage({"standard input (-) gives no name for the table: give -o TABLE, or -o - for "
+                     "standard output"});
+    if (!o.table_given) o.table = default_table(o.files.front());
+    const bool table_out = o.table == STANDARD_STREAM;
+    o.metadata = !metadata.empty() ? metadata : table_out ? "" : metadata_name(o.table);
+    if (table_out && o.metadata == STANDARD_STREAM)
+        wrong_usage({"-o - and --metadata - would both write standard output; give --metadata a "
+                     "file name"});
+    if (table_out && (o.to.size() > 1 || o.to.front() != &csv_output))
+        wrong_usage({"-o - writes the table to standard output, and the other outputs of --to are "
+                     "named after -o TABLE; give -o TABLE"});
+    if (o.report == STANDARD_STREAM)
+        wrong_usage({"--report - would be the error stream, where the warnings go anyway; give "
+                     "--report a file name"});
+    if (!metadata.empty() && metadata == o.table)
+        wrong_usage({"--metadata names the table; give it a name of its own"});
+    if (!o.report.empty() && (o.report == o.table || o.report == o.metadata))
+        wrong_usage({"--report names the table or its metadata; give it a name of its own"});
+}
+
+// "SI" and "cgs" by their acceleration unit.
+std::string acceleration_units(const std::string& units) {
+    if (units == "SI" || units == "m/s2") return "m/s2";
+    if (units == "cgs" || units == "cm/s2") return "cm/s2";
+    if (units == "g") return "g";
+    wrong_usage({"--units takes SI (or m/s2), cgs (or cm/s2) or g, not '", units, "'"});
 }
 
 options parse(int argc, char** argv) {
     options o;
-    bool table_given = false;
+    std::string metadata;
     bool files_only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -149,23 +186,23 @@ options parse(int argc, char** argv) {
             if (i + 1 >= argc) wrong_usage({"the option ", arg, " needs a value"});
             return argv[++i];
         };
-        if (files_only || arg == "-" || !arg.starts_with("-")) {
+        if (files_only || arg == STANDARD_STREAM || !arg.starts_with("-")) {
             o.files.emplace_back(arg);
         } else if (arg == "--") {
             files_only = true;
         } else if (arg == "-o") {
-            if (table_given) wrong_usage({"the option -o is given twice"});
+            if (o.table_given) wrong_usage({"the option -o is given twice"});
             o.table = value();
-            table_given = true;
+            o.table_given = true;
             if (o.table.empty()) wrong_usage({"the option -o needs a file name"});
+        } else if (arg == "--metadata") {
+            metadata = value();
+            if (metadata.empty()) wrong_usage({"the option --metadata needs a file name"});
         } else if (arg == "--report") {
             o.report = value();
             if (o.report.empty()) wrong_usage({"the option --report needs a file name"});
         } else if (arg == "--units") {
-            const std::string units = value();
-            if (units != "g" && units != "cm/s2" && units != "m/s2")
-                wrong_usage({"--units takes g, cm/s2 or m/s2, not '", units, "'"});
-            o.layout.acceleration_units = units;
+            o.layout.acceleration_units = acceleration_units(value());
         } else if (arg == "--to") {
             add_output(o, value());
         } else if (arg == "--network") {
@@ -193,7 +230,7 @@ options parse(int argc, char** argv) {
             o.force = true;
         } else if (arg == "--identify" || arg == "--record-key") {
             o.query = arg;
-        } else if (arg == "--help" || arg == "--version") {
+        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
             o.answer = arg;
             return o;
         } else {
@@ -204,12 +241,10 @@ options parse(int argc, char** argv) {
     if (o.counts && !o.layout.acceleration_units.empty())
         wrong_usage({"--counts writes the counts themselves, in no --units; give one of them"});
     if (!o.query.empty()) return o;
-    if (o.files.size() > 1 && !table_given)
+    if (o.files.size() > 1 && !o.table_given)
         wrong_usage({"several FILEs go into one table, which -o TABLE names"});
-    if (!table_given) o.table = default_table(o.files.front());
     if (o.to.empty()) o.to.push_back(&csv_output);
-    if (o.report == o.table || o.report == metadata_name(o.table))
-        wrong_usage({"--report names the table or its metadata; give it a name of its own"});
+    name_outputs(o, metadata);
     return o;
 }
 
@@ -294,6 +329,17 @@ int answer_query(const options& o) {
     return all_known ? 0 : STATUS_REFUSED;
 }
 
+// Outputs named after an input go beside it, which only a regular file has: a pipe or a device
+// (/dev/stdin) would put them where they do not belong.
+void check_named_beside(const std::string& file) {
+    if (is_pipe_or_device(file))
+        throw io_failure{
+            file,
+            "names a stream or a device, so no table is named after it; give -o TABLE, "
+            "or -o - for standard output",
+            0};
+}
+
 // --counts asks for a recorder's counts: a file that holds values of its own has none.
 void check_counts_held(const record& r) {
     for (const channel& ch : r.channels)
@@ -322,12 +368,15 @@ std::vector<source_file> read_files(const options& o) {
 }
 
 // The warnings as the error stream has them, a line each without its line end.
-std::vector<std::string> warning_lines(const std::vector<source_file>& files, const plan& p) {
+std::vector<std::string> warning_lines(const std::vector<source_file>& files, const plan& p,
+                                       const plan_options& layout) {
     std::vector<std::string> lines;
     for (const source_file& f : files)
         for (const reader_warning& w : f.r.warnings)
             lines.push_back(
                 join({"smconvert: ", f.name, ": ", line_text(w.line), "warning: ", w.message}));
+    for (const warning& w : mixed_units_warnings(p, layout))
+        lines.push_back(join({"smconvert: ", w.file, ": ", w.text}));
     for (const warning& w : short_column_warnings(p))
         lines.push_back(join({"smconvert: ", w.file, ": ", w.text}));
     return lines;
@@ -394,12 +443,13 @@ listed_as_made(const std::function<void(const block_sink&)>& make, written_outpu
 }
 
 int convert(const options& o) {
+    if (!o.table_given) check_named_beside(o.files.front());
     std::vector<source_file> files = read_files(o);
     record merged = combine(files, o.force);
     const plan p = plan_columns(merged, o.layout);
     give_start(merged, o.start, files.front().name);
     assign_seed_codes(merged, p, o.codes);
-    const std::vector<std::string> warnings = warning_lines(files, p);
+    const std::vector<std::string> warnings = warning_lines(files, p, o.layout);
     std::string report;
     for (const std::string& line : warnings)
         report += join({line, "\n"});
@@ -408,24 +458,33 @@ int convert(const options& o) {
     std::vector<written_output> listed;
     for (const output_format* f : in_writing_order(o.to))
         for (output_file& file : f->write(request)) {
-            listed.push_back({name_beside(file.name, metadata_name(o.table)), f->name,
-                              file.bytes.view().size(),
+            listed.push_back({name_beside(file.name, o.metadata), f->name, file.bytes.view().size(),
                               file.make ? "" : sha256_hex(file.bytes.view())});
             written.push_back(std::move(file));
         }
     // The metadata is made after every other output, whose bytes it names: write_outputs makes
-    // the last first.
+    // the last first, and the table on standard output is written before the files.
+    const auto metadata = [&] { return metadata_json(files, merged, p, listed, warnings); };
     std::vector<output> outputs;
-    outputs.push_back({metadata_name(o.table), {}, false, [&](const block_sink& put) {
-                           put(metadata_json(files, merged, p, listed, warnings));
-                       }});
+    if (!o.metadata.empty() && o.metadata != STANDARD_STREAM)
+        outputs.push_back({o.metadata, {}, false, [&](const block_sink& put) { put(metadata()); }});
     if (!o.report.empty()) outputs.push_back({o.report, report, report.empty()});
-    for (std::size_t i = 0; i < written.size(); ++i)
-        outputs.push_back({written[i].name, written[i].bytes.view(), false,
-                           written[i].make ? listed_as_made(written[i].make, listed[i]) : nullptr});
+    std::function<void(const block_sink&)> to_standard_output;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const std::function<void(const block_sink&)> make =
+            written[i].make ? listed_as_made(written[i].make, listed[i]) : nullptr;
+        if (written[i].name == STANDARD_STREAM)
+            to_standard_output = make ? make : [&bytes = written[i].bytes](const block_sink& put) {
+                put(bytes.view());
+            };
+        else
+            outputs.push_back({written[i].name, written[i].bytes.view(), false, make});
+    }
     check_names_differ(outputs);
     const bool warned = write_error_stream(report);
+    if (to_standard_output) to_standard_output(write_standard_output);
     write_outputs(outputs);
+    if (o.metadata == STANDARD_STREAM) write_standard_output(metadata());
     return warned ? 0 : STATUS_ERROR_STREAM_FAILED;
 }
 

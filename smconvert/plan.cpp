@@ -6,7 +6,9 @@
 #include "scan/units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +19,7 @@ namespace {
 constexpr quantity QUANTITIES[] = {quantity::acceleration, quantity::velocity,
                                    quantity::displacement};
 constexpr std::string_view QUANTITY_TOKENS[] = {"accel", "veloc", "displ"};
+constexpr std::string_view QUANTITY_PLURALS[] = {"accelerations", "velocities", "displacements"};
 constexpr std::string_view QUANTITY_OPTIONS[] = {"", "--velocity", "--displacement"};
 
 [[noreturn]] void refuse(const std::string& file, std::size_t line,
@@ -34,31 +37,6 @@ std::string units_token(std::string_view units) {
     std::replace(token.begin(), token.end(), '/', '_');
     return token;
 }
-
-} // namespace
-
-conversion conversion_between(std::string_view from, std::string_view to) {
-    struct pair {
-        std::string_view from, to;
-        conversion how;
-    };
-    static const pair pairs[] = {
-        {"g", "cm/s2", {conversion::multiply, 980.665}},
-        {"g", "m/s2", {conversion::multiply, 9.80665}},
-        {"cm/s2", "g", {conversion::divide, 980.665}},
-        {"cm/s2", "m/s2", {conversion::divide, 100.0}},
-        {"m/s2", "cm/s2", {conversion::multiply, 100.0}},
-        {"m/s2", "g", {conversion::divide, 9.80665}},
-        {"mm/s2", "g", {conversion::divide, 9806.65}},
-        {"mm/s2", "cm/s2", {conversion::divide, 10.0}},
-        {"mm/s2", "m/s2", {conversion::divide, 1000.0}},
-    };
-    for (const pair& p : pairs)
-        if (p.from == from && p.to == to) return p.how;
-    return {};
-}
-
-namespace {
 
 // How far a horizontal channel lies from north, in degrees, where that is known: from its
 // azimuth, or H1 as north and H2 as east.
@@ -105,20 +83,32 @@ void make_names_unique(std::vector<column>& columns) {
     }
 }
 
+// Each quantity's units in the table: those of the system asked for, else those of its first
+// series in the order of the files.
+std::vector<std::string> table_units(const record& r, const plan_options& options) {
+    std::vector<std::string> units(std::size(QUANTITIES));
+    for (const quantity q : QUANTITIES) {
+        std::string& u = units[index_of(q)];
+        if (!options.acceleration_units.empty()) {
+            u = units_of_system(options.acceleration_units, q);
+            continue;
+        }
+        for (const channel& ch : r.channels)
+            if (const series* s = series_of(ch, q); s && u.empty()) u = s->units;
+    }
+    return units;
+}
+
 column column_of(const channel& ch, std::size_t position, const series& s,
-                 const plan_options& options) {
+                 const std::string& units) {
     column c;
     c.ch = &ch;
     c.data = &s;
     c.units = s.units;
-    if (s.what == quantity::acceleration && !options.acceleration_units.empty()) {
-        if (s.units == "counts")
-            refuse(ch.source, 0,
-                   {"the channel \"", ch.label,
-                    "\" holds raw counts, which no factor turns into units of acceleration; leave "
-                    "out --units"});
-        c.convert = conversion_between(s.units, options.acceleration_units);
-        c.units = options.acceleration_units;
+    // Units the program cannot convert (counts) stay as they are, named in the column.
+    if (const std::optional<conversion> how = conversion_between(s.units, units)) {
+        c.convert = *how;
+        c.units = units;
     }
     const int number = ch.number > 0 ? ch.number : static_cast<int>(position + 1);
     c.name = join({"chan", std::to_string(number), "_", ch.orientation, "_",
@@ -126,19 +116,51 @@ column column_of(const channel& ch, std::size_t position, const series& s,
     return c;
 }
 
+// The files of the columns, each once: "A", "A and B", "A, B and C".
+std::string files_of(const std::vector<const column*>& columns) {
+    std::vector<std::string_view> names;
+    for (const column* c : columns)
+        if (std::find(names.begin(), names.end(), c->ch->source) == names.end())
+            names.push_back(c->ch->source);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text.append(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ").append(names[i]);
+    return text;
+}
+
+// "multiplied by 980.665", "the decimal point moved 2 places to the left".
+std::string conversion_words(const conversion& how) {
+    if (how.op == conversion::move_point) {
+        const int places = how.places < 0 ? -how.places : how.places;
+        return join({"the decimal point moved ", std::to_string(places),
+                     places == 1 ? " place to the " : " places to the ",
+                     how.places < 0 ? "left" : "right"});
+    }
+    char factor[32];
+    const char* const end = std::to_chars(factor, factor + sizeof factor, how.factor).ptr;
+    return join({how.op == conversion::multiply ? "multiplied by " : "divided by ",
+                 std::string_view(factor, static_cast<std::size_t>(end - factor))});
+}
+
 } // namespace
 
 plan plan_columns(const record& r, const plan_options& options) {
     const std::vector<const channel*> order = table_order(r);
     const bool wanted[] = {true, options.velocity, options.displacement};
+    const std::vector<std::string> units = table_units(r, options);
     plan t;
     for (const quantity q : QUANTITIES) {
         if (!wanted[index_of(q)]) continue;
         for (std::size_t i = 0; i < order.size(); ++i) {
             const channel& ch = *order[i];
-            if (const series* s = series_of(ch, q))
-                t.columns.push_back(column_of(ch, i, *s, options));
-            else if (q != quantity::acceleration)
+            if (const series* s = series_of(ch, q)) {
+                if (s->units == "counts" && !options.acceleration_units.empty())
+                    refuse(ch.source, 0,
+                           {"the channel \"", ch.label,
+                            "\" holds raw counts, which no factor turns into units of "
+                            "acceleration; leave out --units"});
+                t.columns.push_back(column_of(ch, i, *s, units[index_of(q)]));
+            } else if (q != quantity::acceleration)
                 refuse(ch.source, 0,
                        {"no ", quantity_word(q), " data for the channel \"", ch.label,
                         "\"; leave out ", QUANTITY_OPTIONS[index_of(q)],
@@ -168,6 +190,40 @@ std::vector<warning> short_column_warnings(const plan& t) {
                                  std::to_string(points), " points: its cells in rows ",
                                  std::to_string(points + 1), " to ", std::to_string(t.rows),
                                  " of the table's ", std::to_string(t.rows), " are empty"})});
+    }
+    return warnings;
+}
+
+std::vector<warning> mixed_units_warnings(const plan& t, const plan_options& options) {
+    std::vector<warning> warnings;
+    if (!options.acceleration_units.empty()) return warnings; // as asked: nothing to tell
+    for (const quantity q : QUANTITIES) {
+        // The quantity's columns by the units they came in; one set of them is kept as read.
+        std::vector<std::vector<const column*>> sets;
+        for (const column& c : t.columns) {
+            if (c.data->what != q) continue;
+            const auto same = std::find_if(sets.begin(), sets.end(), [&](const auto& set) {
+                return set.front()->data->units == c.data->units;
+            });
+            if (same == sets.end())
+                sets.push_back({&c});
+            else
+                same->push_back(&c);
+        }
+        const auto as_read = std::find_if(sets.begin(), sets.end(), [](const auto& set) {
+            return set.front()->convert.op == conversion::none;
+        });
+        if (as_read == sets.end()) continue;
+        for (const std::vector<const column*>& set : sets) {
+            const column& c = *set.front();
+            if (c.convert.op == conversion::none) continue;
+            warnings.push_back(
+                {c.ch->source,
+                 join({"warning: the ", QUANTITY_PLURALS[index_of(q)], " of ", files_of(set),
+                       " are in ", c.data->units, " and those of ", files_of(*as_read), " in ",
+                       c.units, ": a table holds one unit a quantity, so they are written in ",
+                       c.units, " (", conversion_words(c.convert), ")"})});
+        }
     }
     return warnings;
 }

@@ -2,6 +2,7 @@
 // columns (their order, names and units), from which every output is written.
 #pragma once
 
+#include "conversion.h"
 #include "record.h"
 
 #include <cstddef>
@@ -26,24 +27,10 @@ struct file_refusal {
 struct plan_options {
     bool velocity = false;
     bool displacement = false;
-    std::string acceleration_units; // "g", "cm/s2" or "m/s2"; empty: as the files state them
+    // "g", "cm/s2" or "m/s2", the system of every column's units (units_of_system); empty: each
+    // quantity in the units of its first series
+    std::string acceleration_units;
 };
-
-// How a column's values are turned into the asked units: one multiplication or one division by
-// a decimal constant, so that each value is the correctly rounded result of one operation.
-struct conversion {
-    enum { none, multiply, divide } op = none;
-    double factor = 1.0;
-
-    double operator()(double v) const {
-        return op == multiply ? v * factor : op == divide ? v / factor : v;
-    }
-};
-
-// From acceleration units to others ("g", "cm/s2", "m/s2"): 1 g = 980.665 cm/s2 exactly, so
-// each pair is one operation with a decimal constant; none for units that are the same or
-// unknown.
-conversion conversion_between(std::string_view from, std::string_view to);
 
 struct column {
     std::string name; // "chan1_360deg_accel_cm_s2"
@@ -76,5 +63,9 @@ struct warning {
     std::string text;
 };
 std::vector<warning> short_column_warnings(const plan& t);
+// One warning line per quantity and unit whose columns were converted to the units of the
+// quantity's first series, so that the table holds one unit a quantity; none when the options
+// name the units.
+std::vector<warning> mixed_units_warnings(const plan& t, const plan_options& options);
 
 } // namespace smconvert

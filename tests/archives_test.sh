@@ -46,9 +46,9 @@ cp "$data/CE89146.V2" "$data/$cosmos" layout/event/
 cp "$data/RSN763_LOMAP_GIL067.AT2" layout/event/peer/GIL067.AT2
 cp "$data/made_up_GIL337.AT2" layout/event/peer/GIL337.AT2
 echo 'notes of the event' >layout/event/notes.txt
-by_hand_in_layout event/CE89146.V2 -o ../expected/CE89146.csv
-by_hand_in_layout "event/$cosmos" -o "../expected/${cosmos%.*}.csv"
-by_hand_in_layout -o ../expected/GIL067.csv event/peer/GIL067.AT2 event/peer/GIL337.AT2
+by_hand_in_layout event/CE89146.V2 -o ../expected/CE89146.V2.csv
+by_hand_in_layout "event/$cosmos" -o "../expected/$cosmos.csv"
+by_hand_in_layout -o ../expected/GIL067.AT2.csv event/peer/GIL067.AT2 event/peer/GIL337.AT2
 tar -czf archives/event.tar.gz -C layout event
 (
     cd layout &&
@@ -63,34 +63,34 @@ for archive in event.tar.gz "event.$zip_suffix"; do
     status=$?
     [ "$status" -eq 0 ] && [ "$(cat err)" = "convert-records: archives/$archive:event/notes.txt: not of a format smconvert reads; left alone" ] ||
         fail "$archive converts, naming the unknown file: $(cat err)"
-    for table in CE89146.csv "${cosmos%.*}.csv" GIL067.csv; do
+    for table in CE89146.V2.csv "$cosmos.csv" GIL067.AT2.csv; do
         same_as_expected "$table" || fail "$archive: $table beside the archive, as by hand"
     done
-    holds_only archives "$(printf '%s\n' event.tar.gz event.zip CE89146.csv CE89146.json "${cosmos%.*}.csv" "${cosmos%.*}.json" GIL067.csv GIL067.json)" ||
+    holds_only archives "$(printf '%s\n' event.tar.gz event.zip CE89146.V2.csv CE89146.V2.json "$cosmos.csv" "$cosmos.json" GIL067.AT2.csv GIL067.AT2.json)" ||
         fail "$archive: the tables and metadata beside it, and nothing else"
     holds_only scratch '' || fail "$archive: the scratch folder is removed"
 done
 
-# --- An archive of one record is its table's name; a record with warnings keeps its report
+# --- An archive of one record is its table's name (its whole name); a record with warnings keeps its report
 # beside it, its line naming the entry.
 rm -rf layout expected archives
 mkdir -p layout archives
 cp "$data/RSN763_LOMAP_GIL067.AT2" layout/GIL067.AT2
 cp "$data/made_up_GIL337.AT2" layout/GIL337.AT2
-by_hand_in_layout -o ../expected/gilroy.csv GIL067.AT2 GIL337.AT2
+by_hand_in_layout -o ../expected/gilroy.tgz.csv GIL067.AT2 GIL337.AT2
 tar -czf archives/gilroy.tgz -C layout GIL067.AT2 GIL337.AT2
 convert archives/gilroy.tgz
-[ $? -eq 0 ] && [ ! -s err ] && same_as_expected gilroy.csv || fail "an archive of one record: $(cat err)"
+[ $? -eq 0 ] && [ ! -s err ] && same_as_expected gilroy.tgz.csv || fail "an archive of one record: $(cat err)"
 rm -rf layout
 mkdir layout
 make_volume2 layout/short.V2 '90 19' 'Up 21' '360 25'
-by_hand_in_layout -o ../expected/short.csv short.V2
+by_hand_in_layout -o ../expected/short.V2.csv short.V2
 tar -czf archives/warned.tgz -C layout short.V2
 convert archives/warned.tgz
 status=$?
-[ "$status" -eq 0 ] && same_as_expected short.csv || fail 'a record with warnings in an archive converts'
-cmp -s archives/short.csv.err expected/errors || fail 'its report beside the archive holds the warnings'
-[ "$(cat err)" = "convert-records: archives/warned.tgz:short.V2: $(head -n 1 expected/errors) (converted with warnings; report in archives/short.csv.err)" ] ||
+[ "$status" -eq 0 ] && same_as_expected short.V2.csv || fail 'a record with warnings in an archive converts'
+cmp -s archives/short.V2.csv.err expected/errors || fail 'its report beside the archive holds the warnings'
+[ "$(cat err)" = "convert-records: archives/warned.tgz:short.V2: $(head -n 1 expected/errors) (converted with warnings; report in archives/short.V2.csv.err)" ] ||
     fail "the line of the record with warnings names its entry: $(cat err)"
 
 # --- The outputs of --to of an archive's record go beside it too, as by hand; no table without
@@ -98,14 +98,14 @@ cmp -s archives/short.csv.err expected/errors || fail 'its report beside the arc
 rm -rf layout
 mkdir layout
 cp "$data/CE89146.V2" layout/
-by_hand_in_layout --to mseed --to sac -o ../expected/CE89146.csv CE89146.V2
+by_hand_in_layout --to mseed --to sac -o ../expected/CE89146.V2.csv CE89146.V2
 tar -czf archives/single.tgz -C layout CE89146.V2
 convert --to mseed --to sac archives/single.tgz
 [ $? -eq 0 ] && [ ! -s err ] || fail "the outputs of an archive: $(cat err)"
-for file in CE89146.json CE89146.mseed CE89146.chan1.sac CE89146.chan2.sac CE89146.chan3.sac; do
+for file in CE89146.V2.json CE89146.V2.mseed CE89146.V2.chan1.sac CE89146.V2.chan2.sac CE89146.V2.chan3.sac; do
     cmp -s "archives/$file" "expected/$file" || fail "the archive's $file beside it, as by hand"
 done
-[ ! -e archives/CE89146.csv ] && holds_only scratch '' || fail 'no table, and no scratch folder left'
+[ ! -e archives/CE89146.V2.csv ] && holds_only scratch '' || fail 'no table, and no scratch folder left'
 
 # --- The component files in an archive: cdmg2csv's table beside the archive, as by hand.
 mkdir components
@@ -113,9 +113,9 @@ cp "$sample"/KPTv-* components/
 (cd components && echo table.csv | "$converter" >/dev/null 2>&1)
 tar -czf archives/kpt.tar.gz -C components KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt
 convert archives/kpt.tar.gz
-[ $? -eq 0 ] && [ ! -s err ] && cmp -s archives/kpt.csv components/table.csv ||
+[ $? -eq 0 ] && [ ! -s err ] && cmp -s archives/kpt.tar.gz.csv components/table.csv ||
     fail "the component files of an archive: $(cat err)"
-[ ! -e archives/kpt.csv.err ] && holds_only scratch '' || fail 'no report and no scratch folder left'
+[ ! -e archives/kpt.tar.gz.csv.err ] && holds_only scratch '' || fail 'no report and no scratch folder left'
 
 # --- Two tables of one name in an archive: refused before anything is converted.
 rm -rf layout
@@ -124,9 +124,9 @@ cp "$data/CE89146.V2" layout/a/
 cp "$data/CE89146.V2" layout/b/
 tar -czf archives/twice.tgz -C layout a b
 convert archives/twice.tgz
-[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: archives/twice.tgz:a/CE89146.V2 and archives/twice.tgz:b/CE89146.V2 would both write archives/CE89146.csv; unpack the archive, and move the files of one of them into a folder of its own' ] ||
+[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: archives/twice.tgz:a/CE89146.V2 and archives/twice.tgz:b/CE89146.V2 would both write archives/CE89146.V2.csv; unpack the archive, and move the files of one of them into a folder of its own' ] ||
     fail "two tables of one name in an archive: $(cat err)"
-[ ! -e archives/CE89146.csv ] && holds_only scratch '' || fail 'nothing converted, and no scratch folder left'
+[ ! -e archives/CE89146.V2.csv ] && holds_only scratch '' || fail 'nothing converted, and no scratch folder left'
 
 # --- Archives with an entry that leads out of the archive, a link or a FIFO, beside a record:
 # refused from their listings, nothing unpacked or written.

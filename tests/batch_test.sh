@@ -31,13 +31,13 @@ make_gnuplot_stand_in
 PATH=$work/bin:$PATH convert -p -- 'names/x`touch INJECTED`.V2'
 status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] || fail "a name with backticks converts: $(cat err)"
-grep -q "^plot 'names/x\`touch INJECTED\`.csv' skip 1 using 1:2 " gnuplot.in ||
+grep -q "^plot 'names/x\`touch INJECTED\`.V2.csv' skip 1 using 1:2 " gnuplot.in ||
     fail 'the name reaches gnuplot in single quotes'
 if command -v gnuplot >/dev/null 2>&1; then
-    rm -f 'names/x`touch INJECTED`.png'
+    rm -f 'names/x`touch INJECTED`.V2.png'
     convert -p -- 'names/x`touch INJECTED`.V2'
     [ ! -e INJECTED ] && [ ! -e names/INJECTED ] || fail 'gnuplot ran the command in a name'
-    [ "$(head -c 4 'names/x`touch INJECTED`.png' | tail -c 3)" = PNG ] || fail 'the picture of the name with backticks'
+    [ "$(head -c 4 'names/x`touch INJECTED`.V2.png' | tail -c 3)" = PNG ] || fail 'the picture of the name with backticks'
 else
     echo 'gnuplot is not installed: only the script for a name with backticks is checked'
 fi
@@ -47,7 +47,7 @@ status=$?
 [ "$status" -eq 2 ] || fail 'status 2 for a name with a line feed'
 [ "$(head -n 1 err)" = "convert-records: a record's name holds a line feed; rename it: names/y?!touch INJECTED.V2" ] ||
     fail "the name with a line feed is named: $(head -n 1 err)"
-[ ! -e "names/y${newline}!touch INJECTED.csv" ] || fail 'nothing converted after a name with a line feed'
+[ ! -e "names/y${newline}!touch INJECTED.V2.csv" ] || fail 'nothing converted after a name with a line feed'
 "$shell" "$plot_table" -- "names/y${newline}!touch INJECTED.csv" out.png >out 2>err
 [ $? -eq 2 ] && [ "$(head -n 1 err)" = 'plot-table: a file name holds a line feed; rename it' ] ||
     fail 'plot-table refuses a name with a line feed'
@@ -63,53 +63,53 @@ convert names/folder
 [ $? -eq 0 ] && [ "$(cat err)" = 'convert-records: names/folder/line?feed.V2: a name with a line feed; left alone (rename it to convert it)' ] ||
     fail "the files of a folder with hostile names: $(cat err)"
 convert_by_hand names/folder/-dash.V2
-cmp -s names/folder/-dash.csv reference/names/folder/-dash.csv && cmp -s "names/folder/tab	and\\back.csv" names/folder/-dash.csv ||
+cmp -s names/folder/-dash.V2.csv reference/names/folder/-dash.V2.csv && cmp -s "names/folder/tab	and\\back.V2.csv" names/folder/-dash.V2.csv ||
     fail 'the files with a tab, a backslash and a leading "-" convert'
-[ ! -e "names/folder/line${newline}feed.csv" ] || fail 'the file with a line feed is left alone'
+[ ! -e "names/folder/line${newline}feed.V2.csv" ] || fail 'the file with a line feed is left alone'
 tar -czf names/archive/entries.tgz -C names/folder --no-unquote --transform 's,^\./,,' ./-dash.V2 "./tab	and\\back.V2"
 convert names/archive/entries.tgz
-[ $? -eq 0 ] && [ ! -s err ] && cmp -s names/archive/-dash.csv names/folder/-dash.csv &&
-    cmp -s "names/archive/tab	and\\back.csv" names/folder/-dash.csv || fail "the entries of an archive with hostile names: $(cat err)"
+[ $? -eq 0 ] && [ ! -s err ] && cmp -s names/archive/-dash.V2.csv names/folder/-dash.V2.csv &&
+    cmp -s "names/archive/tab	and\\back.V2.csv" names/folder/-dash.V2.csv || fail "the entries of an archive with hostile names: $(cat err)"
 
 # --- Tables, reports and pictures never go through a link or into a folder: a folder (or a
 # link to one) where one is due fails the record, naming it; a link to a file is replaced by
 # the new file and its target keeps its content.
 mkdir places places/final
 cp "$real" places/folder.V2
-mkdir places/folder.csv
-echo 'an older table' >places/folder.csv/final.csv
+mkdir places/folder.V2.csv
+echo 'an older table' >places/folder.V2.csv/final.csv
 cp "$real" places/linked.V2
-ln -s final places/linked.csv
+ln -s final places/linked.V2.csv
 make_volume2 places/warned.V2 '360 20' 'Up 24' '90 24'
 echo 'not a report' >places/kept.txt
-ln -s kept.txt places/warned.csv.err
+ln -s kept.txt places/warned.V2.csv.err
 cp "$real" places/drawn.V2
-ln -s kept.txt places/drawn.png
+ln -s kept.txt places/drawn.V2.png
 cp "$real" places/framed.V2
-mkdir places/framed.png
+mkdir places/framed.V2.png
 PATH=$work/bin:$PATH convert -j 2 -p places/folder.V2 places/linked.V2 places/warned.V2 places/drawn.V2 places/framed.V2
 status=$?
 [ "$status" -eq 1 ] || fail 'status 1 when a folder stands where a file is due'
-grep -qxF 'convert-records: places/folder.V2: places/folder.csv is a folder, where the record'"'"'s file is due; move it away' err ||
+grep -qxF 'convert-records: places/folder.V2: places/folder.V2.csv is a folder, where the record'"'"'s file is due; move it away' err ||
     fail 'a folder where the table is due is named'
-grep -qxF 'convert-records: places/linked.V2: places/linked.csv is a folder, where the record'"'"'s file is due; move it away' err ||
+grep -qxF 'convert-records: places/linked.V2: places/linked.V2.csv is a folder, where the record'"'"'s file is due; move it away' err ||
     fail 'a link to a folder where the table is due is named'
-grep -qxF 'convert-records: places/framed.V2: places/framed.png is a folder, where the record'"'"'s picture is due; move it away' err ||
+grep -qxF 'convert-records: places/framed.V2: places/framed.V2.png is a folder, where the record'"'"'s picture is due; move it away' err ||
     fail 'a folder where the picture is due is named'
-holds_only places/folder.csv final.csv && [ "$(cat places/folder.csv/final.csv)" = 'an older table' ] ||
+holds_only places/folder.V2.csv final.csv && [ "$(cat places/folder.V2.csv/final.csv)" = 'an older table' ] ||
     fail 'nothing goes into the folder'
 holds_only places/final '' || fail 'nothing goes into the folder of the link'
 [ "$(cat places/kept.txt)" = 'not a report' ] || fail 'the targets of the links keep their content'
-[ ! -h places/warned.csv.err ] && [ -s places/warned.csv.err ] || fail 'the report replaces the link'
-[ ! -h places/drawn.png ] && [ -f places/drawn.png ] || fail 'the picture replaces the link'
+[ ! -h places/warned.V2.csv.err ] && [ -s places/warned.V2.csv.err ] || fail 'the report replaces the link'
+[ ! -h places/drawn.V2.png ] && [ -f places/drawn.V2.png ] || fail 'the picture replaces the link'
 convert_by_hand places/warned.V2
-cmp -s places/warned.csv.err reference/places/warned.V2.errors || fail 'the report holds the warnings'
+cmp -s places/warned.V2.csv.err reference/places/warned.V2.errors || fail 'the report holds the warnings'
 # A folder where an output of --to is due (a file of one channel among them) fails the record,
 # nothing written beside it.
 mkdir places/outputs
 cp "$real" places/outputs/rec.V2
-for case in '--to mseed|rec.mseed' '--to csv --to stationxml|rec.xml' '--to sac|rec.chan2.sac' \
-    '--to at2 --displacement|rec.chan3.DT2'; do
+for case in '--to mseed|rec.V2.mseed' '--to csv --to stationxml|rec.V2.xml' '--to sac|rec.V2.chan2.sac' \
+    '--to at2 --displacement|rec.V2.chan3.DT2'; do
     mkdir "places/outputs/${case#*|}"
     # shellcheck disable=SC2086 # the options are single words
     convert ${case%|*} places/outputs/rec.V2
@@ -132,39 +132,40 @@ convert components
 [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: components: components/table.csv.err is a folder, where the record's file is due; move it away" ] ||
     fail 'a folder where the report of a folder is due'
 rmdir components/table.csv.err
-"$shell" "$plot_table" components/table.csv places/framed.png >out 2>err
-[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: places/framed.png is a folder, where the picture is due; move it away' ] ||
+"$shell" "$plot_table" components/table.csv places/framed.V2.png >out 2>err
+[ $? -eq 1 ] && [ "$(cat err)" = 'plot-table: places/framed.V2.png is a folder, where the picture is due; move it away' ] ||
     fail 'plot-table refuses a folder'
 
 # --- Two records whose tables (or reports, or pictures) would be one file: refused before
-# anything is converted, naming both, with status 2.
+# anything is converted, naming both, with status 2. Files whose names differ in the case of
+# their suffix have tables of their own.
 mkdir twice
 cp "$real" twice/a.V2
 cp "$real" twice/a.v2
-convert -j 1 twice/a.V2 twice/a.v2
+ln -s twice again
+convert -j 1 twice/a.V2 again/a.V2
 status=$?
 [ "$status" -eq 2 ] || fail 'status 2 for two records with one table'
-[ "$(cat err)" = 'convert-records: twice/a.V2 and twice/a.v2 would both write twice/a.csv; convert them in separate runs' ] ||
+[ "$(cat err)" = 'convert-records: twice/a.V2 and again/a.V2 would both write again/a.V2.csv; convert them in separate runs' ] ||
     fail "the two records are named: $(cat err)"
-[ ! -e twice/a.csv ] || fail 'nothing converted when two records share a table'
+[ ! -e twice/a.V2.csv ] || fail 'nothing converted when two records share a table'
 cp "$sample"/KPTv-* twice/
 cp "$real" twice/table.V2
-ln -s twice again
-convert twice/ again/table.V2
-[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: twice/ and again/table.V2 would both write again/table.csv; convert them in separate runs' ] ||
+convert -o table.V2.csv twice/ again/table.V2
+[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: twice/ and again/table.V2 would both write again/table.V2.csv; convert them in separate runs' ] ||
     fail "a folder and its file through a link: $(cat err)"
-convert -o a.csv twice twice/a.V2
-[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: twice and twice/a.V2 would both write twice/a.csv; convert them in separate runs' ] ||
+convert -o a.V2.csv twice twice/a.V2
+[ $? -eq 2 ] && [ "$(cat err)" = 'convert-records: twice and twice/a.V2 would both write twice/a.V2.csv; convert them in separate runs' ] ||
     fail "a folder's table named like a file's: $(cat err)"
 holds_only twice "$(printf '%s\n' KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt a.V2 a.v2 table.V2)" ||
     fail 'nothing converted after a refusal'
 # The outputs of --to count too: the first file two records would share is named, a file of
 # each channel as NAME.chanN.SUFFIX.
-for case in '--to mseed|twice/a.mseed' '--to stationxml --to sac|twice/a.xml' '--to sac|twice/a.chanN.sac' \
-    '--to at2 --velocity|twice/a.chanN.AT2'; do
+for case in '--to mseed|again/a.V2.mseed' '--to stationxml --to sac|again/a.V2.xml' '--to sac|again/a.V2.chanN.sac' \
+    '--to at2 --velocity|again/a.V2.chanN.AT2'; do
     # shellcheck disable=SC2086 # the options are single words
-    convert -j 1 ${case%|*} twice/a.V2 twice/a.v2
-    [ $? -eq 2 ] && [ "$(cat err)" = "convert-records: twice/a.V2 and twice/a.v2 would both write ${case#*|}; convert them in separate runs" ] ||
+    convert -j 1 ${case%|*} twice/a.V2 again/a.V2
+    [ $? -eq 2 ] && [ "$(cat err)" = "convert-records: twice/a.V2 and again/a.V2 would both write ${case#*|}; convert them in separate runs" ] ||
         fail "${case%|*}: two records with one output: $(cat err)"
     holds_only twice "$(printf '%s\n' KPTv-N000.txt KPTv-N270.txt KPTv-UP.txt a.V2 a.v2 table.V2)" ||
         fail "${case%|*}: nothing converted when two records share an output"
@@ -181,11 +182,11 @@ cp "$sample"/KPTv-* dashes/-components/
 status=$?
 [ "$status" -eq 0 ] || fail "paths beginning with - convert: $(cat err)"
 convert_by_hand dashes/-real.V2
-cmp -s dashes/-real.csv reference/dashes/-real.csv || fail 'the table of -real.V2'
+cmp -s dashes/-real.V2.csv reference/dashes/-real.V2.csv || fail 'the table of -real.V2'
 cp dashes/-warned.V2 reference/dashes/
 (cd reference/dashes && "$smconvert" ./-warned.V2 2>-warned.errors)
-cmp -s dashes/-warned.csv.err reference/dashes/-warned.errors || fail 'the report of -warned.V2 holds its warnings'
-[ "$(cat err)" = "convert-records: ./-warned.V2: $(head -n 1 reference/dashes/-warned.errors) (converted with warnings; report in ./-warned.csv.err)" ] ||
+cmp -s dashes/-warned.V2.csv.err reference/dashes/-warned.errors || fail 'the report of -warned.V2 holds its warnings'
+[ "$(cat err)" = "convert-records: ./-warned.V2: $(head -n 1 reference/dashes/-warned.errors) (converted with warnings; report in ./-warned.V2.csv.err)" ] ||
     fail "the line of -warned.V2: $(cat err)"
 [ -s dashes/-components/table.csv ] || fail 'the folder -components converts'
 (cd dashes && "$shell" "$script" -c "$converter" -v "$smconvert" -real.V2 >../out 2>../err)
@@ -199,23 +200,23 @@ cmp -s dashes/-warned.csv.err reference/dashes/-warned.errors || fail 'the repor
 # an old report's, not a warning's before it.
 mkdir again-failed
 make_refused_volume2 again-failed/refused.V2
-echo 'an old report line' >again-failed/refused.csv.err
+echo 'an old report line' >again-failed/refused.V2.csv.err
 convert again-failed/refused.V2
 status=$?
 convert_by_hand again-failed/refused.V2
-[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (report in again-failed/refused.csv.err)" ] ||
+[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (report in again-failed/refused.V2.csv.err)" ] ||
     fail "the refusal of this run is named: $(cat err)"
-cmp -s again-failed/refused.csv.err reference/again-failed/refused.V2.errors || fail 'the report is this run'"'"'s'
+cmp -s again-failed/refused.V2.csv.err reference/again-failed/refused.V2.errors || fail 'the report is this run'"'"'s'
 # A report that cannot be written: the refusal is still this run's (root ignores permissions,
 # so the run drops to "nobody").
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 &&
     setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$smconvert"; then
     chmod 755 again-failed
-    chmod 444 again-failed/refused.csv.err
+    chmod 444 again-failed/refused.V2.csv.err
     setpriv --reuid=65534 --regid=65534 --clear-groups \
         "$shell" "$script" -c "$converter" -v "$smconvert" again-failed/refused.V2 >out 2>err
     status=$?
-    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (the report again-failed/refused.csv.err could not be written)" ] ||
+    [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/refused.V2: $(head -n 1 reference/again-failed/refused.V2.errors) (the report again-failed/refused.V2.csv.err could not be written)" ] ||
         fail "a report that cannot be written: $(cat err)"
 else
     echo 'not root, or the converter is out of reach of an unprivileged user: the read-only report is not checked'
@@ -230,7 +231,7 @@ cp again-failed/large.V2 reference/again-failed/
     echo $? >status
     cd reference && "$smconvert" again-failed/large.V2 2>again-failed/large.V2.errors
 )
-[ "$(cat status)" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/large.V2: $(tail -n 1 reference/again-failed/large.V2.errors) (report in again-failed/large.csv.err)" ] ||
+[ "$(cat status)" -eq 1 ] && [ "$(cat err)" = "convert-records: again-failed/large.V2: $(tail -n 1 reference/again-failed/large.V2.errors) (report in again-failed/large.V2.csv.err)" ] ||
     fail "a write failure after warnings: $(cat err)"
 grep -q 'File too large' err || fail "the write failure named: $(cat err)"
 
@@ -293,8 +294,8 @@ convert-records: not converted: signals/records/block.V2
 convert-records: not converted: signals/records/last.V2
 EOF
     tail -n 3 err | cmp -s - expected || fail "the records not converted are named after ${signal%:*}: $(cat err)"
-    [ -s signals/records/first.csv.err ] && [ -s signals/records/first.csv ] || fail "the warned table stands with its report after ${signal%:*}"
-    holds_only signals/records "$(printf '%s\n' block.V2 first.V2 first.csv first.csv.err first.json last.V2 second.V2 second.csv second.json)" ||
+    [ -s signals/records/first.V2.csv.err ] && [ -s signals/records/first.V2.csv ] || fail "the warned table stands with its report after ${signal%:*}"
+    holds_only signals/records "$(printf '%s\n' block.V2 first.V2 first.V2.csv first.V2.csv.err first.V2.json last.V2 second.V2 second.V2.csv second.V2.json)" ||
         fail "no temporaries left after ${signal%:*}"
     holds_only signals/tmp '' || fail "the tool's own folder is removed after ${signal%:*}"
 done
@@ -354,8 +355,8 @@ for delay in 0.02 0.05 0.1 0.15 0.2 0.3; do
     kill -TERM "$running" 2>/dev/null
     wait "$running"
     for k in 1 2 3 4 5 6; do
-        if [ -e "signals/batch/w$k.csv" ]; then
-            sed "s|w\.V2|w$k.V2|" reference/signals/batch/w.V2.errors | cmp -s - "signals/batch/w$k.csv.err" ||
+        if [ -e "signals/batch/w$k.V2.csv" ]; then
+            sed "s|w\.V2|w$k.V2|" reference/signals/batch/w.V2.errors | cmp -s - "signals/batch/w$k.V2.csv.err" ||
                 fail "the table of w$k.V2 stands with its whole report (TERM after $delay s)"
         fi
     done

@@ -3,7 +3,8 @@
 # the format smconvert tells from its content, whatever its name; the files of one channel that
 # are of one record in one table, a file of several channels in a table of its own; the tables
 # named after the folder's one record or after each record's first file; files of no known
-# format and subfolders named and left alone; two tables of one folder with one name refused.
+# format and subfolders named and left alone; the volume 1 and the volume 2 of one record in one
+# folder, a table of each.
 # Each table and metadata file is checked against smconvert run by hand on a copy.
 # Usage: folders_test.sh SHELL SCRIPT CONVERTER SMCONVERT DATA_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
@@ -20,7 +21,7 @@ cp "$data/CE89146.V2" named/record.txt
 convert named/record.txt
 status=$?
 by_hand -- named/record.txt
-[ "$status" -eq 0 ] && [ ! -s err ] && same_as_by_hand named/record.csv || fail "a record named .txt: $(cat err)"
+[ "$status" -eq 0 ] && [ ! -s err ] && same_as_by_hand named/record.txt.csv || fail "a record named .txt: $(cat err)"
 
 # --- A folder of two volume-2 files: a table of each, beside it.
 mkdir two
@@ -31,9 +32,9 @@ status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] || fail "a folder of two volume-2 files converts: $(cat err)"
 for file in a b; do
     by_hand -- "two/$file.V2"
-    same_as_by_hand "two/$file.csv" || fail "two/$file.V2: the table and metadata of smconvert"
+    same_as_by_hand "two/$file.V2.csv" || fail "two/$file.V2: the table and metadata of smconvert"
 done
-holds_only two "$(printf '%s\n' a.V2 a.csv a.json b.V2 b.csv b.json)" || fail 'two tables and nothing else'
+holds_only two "$(printf '%s\n' a.V2 a.V2.csv a.V2.json b.V2 b.V2.csv b.V2.json)" || fail 'two tables and nothing else'
 
 # --- Five volume-2 files, a COSMOS file of one channel and a subfolder: six tables, the COSMOS
 # file's named after it (the folder holds six records), the subfolder named and left alone.
@@ -49,7 +50,7 @@ status=$?
     fail "the subfolder is named: $(cat err)"
 for file in r1.V2 r2.V2 r3.V2 r4.V2 r5.V2 "$cosmos"; do
     by_hand -- "mixed/$file"
-    same_as_by_hand "mixed/${file%.*}.csv" || fail "mixed/$file: the table and metadata of smconvert"
+    same_as_by_hand "mixed/$file.csv" || fail "mixed/$file: the table and metadata of smconvert"
 done
 holds_only mixed/sub CE89146.V2 || fail 'the subfolder is left alone'
 [ ! -e mixed/table.csv ] || fail 'no table of the folder'
@@ -99,20 +100,20 @@ make_peer stations/TST090.AT2 23 .0050 90 2
 convert stations
 status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] || fail "two stations in one folder convert: $(cat err)"
-by_hand -o stations/GIL067.csv -- stations/GIL067.AT2 stations/GIL337.AT2
-same_as_by_hand stations/GIL067.csv || fail 'the first station, named after its first file'
-by_hand -o stations/TST000.csv -- stations/TST000.AT2 stations/TST090.AT2
-same_as_by_hand stations/TST000.csv || fail 'the second station, named after its first file'
+by_hand -o stations/GIL067.AT2.csv -- stations/GIL067.AT2 stations/GIL337.AT2
+same_as_by_hand stations/GIL067.AT2.csv || fail 'the first station, named after its first file'
+by_hand -o stations/TST000.AT2.csv -- stations/TST000.AT2 stations/TST090.AT2
+same_as_by_hand stations/TST000.AT2.csv || fail 'the second station, named after its first file'
 [ ! -e stations/table.csv ] || fail 'no table of the folder'
 # Their failures name the first file of each.
 rm -f stations/*.csv stations/*.json
 make_peer stations/TST090.AT2 23 .0100 90 2
 convert stations
 status=$?
-by_hand -o stations/TST000.csv -- stations/TST000.AT2 stations/TST090.AT2
-[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: stations/TST000.AT2 and 1 more: $(cat reference/errors) (report in stations/TST000.csv.err)" ] ||
+by_hand -o stations/TST000.AT2.csv -- stations/TST000.AT2 stations/TST090.AT2
+[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: stations/TST000.AT2 and 1 more: $(cat reference/errors) (report in stations/TST000.AT2.csv.err)" ] ||
     fail "the failure of one station names its first file: $(cat err)"
-[ -s stations/GIL067.csv ] || fail 'the other station converts'
+[ -s stations/GIL067.AT2.csv ] || fail 'the other station converts'
 
 # --- A file that smconvert refuses, beside one it converts: the refusal is that file's, with its
 # report beside it.
@@ -122,10 +123,10 @@ cp "$data/CE89146.V2" refusing/good.V2
 convert refusing
 status=$?
 by_hand -- refusing/bad.V2
-[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: refusing/bad.V2: $(cat reference/errors) (report in refusing/bad.csv.err)" ] ||
+[ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: refusing/bad.V2: $(cat reference/errors) (report in refusing/bad.V2.csv.err)" ] ||
     fail "the refused file of a folder: $(cat err)"
-cmp -s refusing/bad.csv.err reference/errors || fail 'the report of the refused file'
-[ -s refusing/good.csv ] || fail 'the other file converts'
+cmp -s refusing/bad.V2.csv.err reference/errors || fail 'the report of the refused file'
+[ -s refusing/good.V2.csv ] || fail 'the other file converts'
 
 # --- A folder of nothing smconvert reads fails, and so does an empty one.
 mkdir nothing empty
@@ -139,19 +140,19 @@ convert-records: empty: it holds no file of a format smconvert reads, nor the co
 EOF
 [ "$status" -eq 1 ] && cmp -s err expected || fail "folders of no record: $(cat err)"
 
-# --- Two tables of one folder with one name: refused before anything is converted, and the
-# advice works.
-mkdir clash
-cp "$data/CE89146.V1" clash/a.V1
-cp "$data/CE89146.V2" clash/a.V2
-convert clash
+# --- The volume 1 and the volume 2 of one record in one folder: a table of each, named after
+# the whole file name, neither replacing the other.
+mkdir volumes
+cp "$data/CE89146.V1" volumes/a.V1
+cp "$data/CE89146.V2" volumes/a.V2
+convert volumes
 status=$?
-[ "$status" -eq 2 ] && [ "$(cat err)" = 'convert-records: clash/a.V1 and clash/a.V2 would both write clash/a.csv; move the files of one of them into a folder of its own' ] ||
-    fail "two tables of one name in a folder: $(cat err)"
-holds_only clash "$(printf '%s\n' a.V1 a.V2)" || fail 'nothing converted after the refusal'
-mkdir clash/v1
-mv clash/a.V1 clash/v1/
-convert clash clash/v1
-[ $? -eq 0 ] && [ -s clash/a.csv ] && [ -s clash/v1/a.csv ] || fail "the advice works: $(cat err)"
+[ "$status" -eq 0 ] && [ ! -s err ] || fail "the two volumes of one record in one folder: $(cat err)"
+for file in a.V1 a.V2; do
+    by_hand -- "volumes/$file"
+    same_as_by_hand "volumes/$file.csv" || fail "volumes/$file: the table and metadata of smconvert"
+done
+holds_only volumes "$(printf '%s\n' a.V1 a.V1.csv a.V1.json a.V2 a.V2.csv a.V2.json)" ||
+    fail 'four files beside the two volumes, none replaced'
 
 [ "$failures" -eq 0 ]

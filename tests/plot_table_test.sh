@@ -1,8 +1,8 @@
 #!/bin/sh
 # tools/plot-table, run by the shell given: the gnuplot script it writes for a table with a
-# header row and its metadata (panel labels, title, x axis, scales, velocity and displacement
-# panels), for a table of cdmg2csv, and for texts gnuplot could take for code; its refusals; and
-# real pictures where gnuplot is installed.
+# header row and its metadata (panel labels, title, x axis, scales, the axes' units, each panel's
+# peak, velocity and displacement panels), for a table of cdmg2csv, and for texts gnuplot could
+# take for code; its refusals; and real pictures where gnuplot is installed.
 # Usage: plot_table_test.sh SHELL SCRIPT CONVERTER SMCONVERT REAL_FILE SAMPLE_FOLDER
 # shellcheck disable=SC2015,SC2181 # a check is "condition || fail" (the status beside the output)
 # shellcheck disable=SC2016 # the backticks in texts are the texts' own
@@ -44,6 +44,7 @@ status=$?
 [ "$status" -eq 0 ] && [ ! -s err ] && [ -f rec.png ] || fail "a table with a header row: $(cat err)"
 cat >expected <<'EOF'
 set terminal pngcairo noenhanced size 1200,900 font "sans,11"
+set encoding utf8
 set output '.rec.png.plot-table.PID'
 set datafile separator ","
 set xrange [0.00:0.06]
@@ -53,13 +54,19 @@ set grid
 set key off
 set xlabel "time (s)"
 set yrange [-2.2:2.2]
-set ylabel 'acceleration'
+set ylabel 'acceleration (cm/s²)'
 set title 'chan1_360deg_accel_cm_s2'
+set label 1 '-2 cm/s² at 0.02 s' at graph 0.99, graph 0.9 right front
+set label 2 "" at 0.02, -2 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front
 plot 'rec.csv' skip 1 using 1:2 with lines linewidth 1 linecolor rgb "#1f4e79"
+unset label
 set yrange [-2.2:2.2]
-set ylabel 'acceleration'
+set ylabel 'acceleration (cm/s²)'
 set title 'chan2_up_accel_cm_s2'
+set label 1 '1.5 cm/s² at 0.02 s' at graph 0.99, graph 0.9 right front
+set label 2 "" at 0.02, 1.5 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front
 plot 'rec.csv' skip 1 using 1:5 with lines linewidth 1 linecolor rgb "#1f4e79"
+unset label
 unset multiplot
 EOF
 script_given | cmp -s - expected || fail "the script for a table with a header row: $(script_given)"
@@ -107,6 +114,33 @@ printf '{"station": {"number": "1", "name": "O\\u0027Neil\\n`x`"}, "start_time":
 plot -m odd.json rec.csv rec.png
 grep -qxF "set multiplot layout 2,1 title '1 O''Neil \`x\`, t\"1\"' font \"sans,13\"" gnuplot.in ||
     fail "escapes of the metadata: $(grep multiplot gnuplot.in)"
+# The station's code before its number, the start in UTC before the start as the file writes it,
+# and each column's units from the metadata before those its name ends in.
+printf '%s\n' '{"station": {"code": "WLC", "number": "89146", "name": "Willow Creek"},' \
+    '"event": "e", "start_time": "2/13/12, 21:06:45.0 UTC (GPS)", "start_time_utc": "2012-02-13T21:06:45.0Z",' \
+    '"channels": [{"column": "chan1_360deg_accel_cm_s2", "units": "m/s2"}, {"column": "chan2_up_accel_cm_s2"}]}' >utc.json
+plot -m utc.json rec.csv rec.png
+grep -qxF "set multiplot layout 2,1 title 'WLC Willow Creek, 2012-02-13 21:06:45.0 UTC' font \"sans,13\"" gnuplot.in ||
+    fail "the title of the station's code and the start in UTC: $(grep multiplot gnuplot.in)"
+[ "$(grep -e '^set ylabel' -e '^set label 1' gnuplot.in)" = "$(printf '%s\n' "set ylabel 'acceleration (m/s²)'" \
+    "set label 1 '-2 m/s² at 0.02 s' at graph 0.99, graph 0.9 right front" "set ylabel 'acceleration (cm/s²)'" \
+    "set label 1 '1.5 cm/s² at 0.02 s' at graph 0.99, graph 0.9 right front")" ] ||
+    fail "the units of the metadata, else of the column's name: $(grep -e '^set ylabel' -e '^set label 1' gnuplot.in)"
+# Units of every kind the names end in, a second column of one channel, and a column of zeros.
+printf 'time_s,chan1_up_accel_g_2,chan2_up_accel_m_s2,chan3_up_accel_counts,chan4_up_accel_mm_s2\n0,0,-0.000012345,7,0\n1,0,0.5,-9,0\n' >kinds.csv
+plot kinds.csv kinds.png
+cat >expected <<'EOF'
+set ylabel 'acceleration (g)'
+set label 1 '0 g at 0 s' at graph 0.99, graph 0.9 right front
+set ylabel 'acceleration (m/s²)'
+set label 1 '0.5 m/s² at 1 s' at graph 0.99, graph 0.9 right front
+set ylabel 'acceleration (counts)'
+set label 1 '-9 counts at 1 s' at graph 0.99, graph 0.9 right front
+set ylabel 'acceleration (mm/s²)'
+set label 1 '0 mm/s² at 0 s' at graph 0.99, graph 0.9 right front
+EOF
+grep -e '^set ylabel' -e '^set label 1' gnuplot.in | cmp -s - expected ||
+    fail "the units the column names end in: $(grep -e '^set ylabel' -e '^set label 1' gnuplot.in)"
 cp rec.csv bare.csv
 plot bare.csv bare.png
 grep -qxF "set multiplot layout 2,1 title '' font \"sans,13\"" gnuplot.in || fail 'no title without metadata'
@@ -151,6 +185,9 @@ set title 'Component UP (vertical), KPTv-UP.txt'
 plot 'components/table.csv' skip 0 using 1:4
 EOF
 cmp -s panels expected || fail "the script for a table of cdmg2csv: $(cat panels)"
+plot components/table.csv components/table.png
+[ "$(grep -c "^set ylabel 'acceleration (cm/s²)'$" gnuplot.in)" -eq 3 ] ||
+    fail "the units of a table of cdmg2csv by default: $(grep '^set ylabel' gnuplot.in)"
 
 # Refusals: what the table cannot give, wrong usage, a table that is not there or empty.
 plot --velocity components/table.csv x.png
@@ -177,17 +214,24 @@ cp rec.csv ./-dash.csv
 plot -- -dash.csv -dash.png
 [ $? -eq 0 ] && grep -q "^plot './-dash.csv' skip 1" gnuplot.in && [ -f ./-dash.png ] || fail 'names that begin with -'
 
-# The real record through smconvert: the title from its metadata, the x axis to its last point.
+# The real record through smconvert: the title from its metadata (the start in UTC), the x axis
+# to its last point, each panel's peak.
 cp "$real" CE89146.V2
 "$smconvert" CE89146.V2 2>/dev/null
-plot CE89146.csv CE89146.png
-grep -e '^set xrange' -e '^set multiplot' -e '^set title' gnuplot.in >panels
+plot CE89146.V2.csv CE89146.V2.png
+grep -e '^set xrange' -e '^set multiplot' -e '^set title' -e '^set label' gnuplot.in >panels
 cat >expected <<'EOF'
 set xrange [0.000:59.995]
-set multiplot layout 3,1 title '89146 Willow Creek, Mon Feb 13, 2012 13:06:45.0 PST' font "sans,13"
+set multiplot layout 3,1 title '89146 Willow Creek, 2012-02-13 21:06:45.0 UTC' font "sans,13"
 set title 'chan1_360deg_accel_cm_s2'
+set label 1 '77.28 cm/s² at 30.585 s' at graph 0.99, graph 0.9 right front
+set label 2 "" at 30.585, 77.28034 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front
 set title 'chan3_90deg_accel_cm_s2'
+set label 1 '-44.2 cm/s² at 30.575 s' at graph 0.99, graph 0.9 right front
+set label 2 "" at 30.575, -44.20005 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front
 set title 'chan2_up_accel_cm_s2'
+set label 1 '20.53 cm/s² at 30.585 s' at graph 0.99, graph 0.9 right front
+set label 2 "" at 30.585, 20.52918 point pointtype 7 pointsize 1 linecolor rgb "#c0392b" front
 EOF
 cmp -s panels expected || fail "the script for the real record: $(cat panels)"
 
@@ -196,7 +240,7 @@ if command -v gnuplot >/dev/null 2>&1; then
     "$shell" "$plot_table" components/table.csv components/table.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 components/table.png | tail -c 3)" = PNG ] || fail "the picture of the sample record: $(cat err)"
     "$smconvert" --velocity CE89146.V2 2>/dev/null
-    "$shell" "$plot_table" --velocity CE89146.csv CE89146.png >out 2>err
+    "$shell" "$plot_table" --velocity CE89146.V2.csv CE89146.png >out 2>err
     [ $? -eq 0 ] && [ "$(head -c 4 CE89146.png | tail -c 3)" = PNG ] || fail "the picture of the real record: $(cat err)"
     # A PNG's size is in its header: 1800 x 900 for two columns of panels, three rows.
     [ "$(od -A n -t u1 -j 16 -N 8 CE89146.png | tr -s ' ')" = ' 0 0 7 8 0 0 3 132' ] || fail 'the size of the picture'

@@ -20,9 +20,9 @@ convert real/CE89146.V2
 status=$?
 by_hand -- real/CE89146.V2
 [ "$status" -eq 0 ] && [ ! -s out ] && [ ! -s err ] || fail "the real record converts without a word: $(cat err)"
-same_as_by_hand real/CE89146.csv || fail 'the real record: the table and metadata of smconvert'
-[ ! -e real/CE89146.csv.err ] || fail 'no report for the real record'
-[ "$(head -n 1 real/CE89146.csv | cut -d, -f1)" = time_s ] || fail 'the table has its header row'
+same_as_by_hand real/CE89146.V2.csv || fail 'the real record: the table and metadata of smconvert'
+[ ! -e real/CE89146.V2.csv.err ] || fail 'no report for the real record'
+[ "$(head -n 1 real/CE89146.V2.csv | cut -d, -f1)" = time_s ] || fail 'the table has its header row'
 # The older archives' records, where the data folder has them: a volume-1 file, a PEER file and
 # a COSMOS file, each converted as smconvert converts it.
 for file in CE89146.V1 RSN763_LOMAP_GIL067.AT2 us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c; do
@@ -32,7 +32,7 @@ for file in CE89146.V1 RSN763_LOMAP_GIL067.AT2 us1000hyfh_akbmrp_AKBMR--n.1000hy
         status=$?
         by_hand -- "real/$file"
         [ "$status" -eq 0 ] && [ ! -s err ] || fail "$file converts without a word: $(cat err)"
-        same_as_by_hand "real/${file%.*}.csv" || fail "$file: the table and metadata of smconvert"
+        same_as_by_hand "real/$file.csv" || fail "$file: the table and metadata of smconvert"
     else
         echo "$file is not in $data: its conversion through the tool is not checked"
     fi
@@ -47,21 +47,21 @@ make_volume2 layouts/long.V2 '360 33010 .050' 'Up 33003 .050' '90 32999 .050'
 convert -j 2 layouts/horizontals.v2 layouts/older.V2 layouts/long.V2
 for file in horizontals.v2 older.V2 long.V2; do
     by_hand -- "layouts/$file"
-    same_as_by_hand "layouts/${file%.*}.csv" || fail "$file: the table and metadata of smconvert"
+    same_as_by_hand "layouts/$file.csv" || fail "$file: the table and metadata of smconvert"
 done
 
 # --- Warnings: the report beside the table holds them, and the first is on the error stream.
 mkdir warned
 make_volume2 warned/short.V2 '90 19' 'Up 21' '360 25'
-echo 'an old report' >warned/short.csv.err
+echo 'an old report' >warned/short.V2.csv.err
 convert warned/short.V2
 status=$?
 by_hand -- warned/short.V2
 [ "$status" -eq 0 ] || fail 'status 0 with warnings'
 [ ! -s out ] || fail 'nothing on the output with warnings'
-same_as_by_hand warned/short.csv || fail 'the table with warnings'
-cmp -s warned/short.csv.err reference/errors || fail 'the report holds the warnings of this run'
-[ "$(cat err)" = "convert-records: warned/short.V2: $(head -n 1 reference/errors) (converted with warnings; report in warned/short.csv.err)" ] ||
+same_as_by_hand warned/short.V2.csv || fail 'the table with warnings'
+cmp -s warned/short.V2.csv.err reference/errors || fail 'the report holds the warnings of this run'
+[ "$(cat err)" = "convert-records: warned/short.V2: $(head -n 1 reference/errors) (converted with warnings; report in warned/short.V2.csv.err)" ] ||
     fail "the first warning on the error stream: $(cat err)"
 convert -W warned/short.V2
 [ $? -eq 1 ] || fail 'status 1 when warnings count as failures'
@@ -69,14 +69,14 @@ convert -W warned/short.V2
 # --- Refusals: the report is smconvert's refusal, the line names it, an old table stays.
 mkdir refused
 make_refused_volume2 refused/more.V2
-echo 'an old table' >refused/more.csv
+echo 'an old table' >refused/more.V2.csv
 convert refused/more.V2
 status=$?
 by_hand -- refused/more.V2
 [ "$status" -eq 1 ] || fail 'more.V2: status 1'
-[ "$(cat refused/more.csv)" = 'an old table' ] || fail 'more.V2: the old table stays'
-cmp -s refused/more.csv.err reference/errors || fail 'more.V2: the report is the refusal'
-[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 reference/errors) (report in refused/more.csv.err)" ] ||
+[ "$(cat refused/more.V2.csv)" = 'an old table' ] || fail 'more.V2: the old table stays'
+cmp -s refused/more.V2.csv.err reference/errors || fail 'more.V2: the report is the refusal'
+[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 reference/errors) (report in refused/more.V2.csv.err)" ] ||
     fail "more.V2: the line on the error stream: $(cat err)"
 # A file of no format smconvert reads, whatever its name, or one it cannot read: the line says
 # so, and nothing is written.
@@ -86,10 +86,10 @@ for case in 'empty.V2:not of a format smconvert reads; give a published record, 
     'notes.txt:not of a format smconvert reads; give a published record, a folder of them or an archive (.tar.gz, .tgz, .zip)' \
     'missing.V2:cannot be read (cannot open it: No such file or directory); check the name'; do
     file=${case%%:*}
-    echo 'an old table' >"refused/${file%.*}.csv"
+    echo 'an old table' >"refused/$file.csv"
     convert "refused/$file"
     [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: refused/$file: ${case#*:}" ] || fail "$file: the line: $(cat err)"
-    [ "$(cat "refused/${file%.*}.csv")" = 'an old table' ] && [ ! -e "refused/${file%.*}.csv.err" ] ||
+    [ "$(cat "refused/$file.csv")" = 'an old table' ] && [ ! -e "refused/$file.csv.err" ] ||
         fail "$file: nothing written"
 done
 
@@ -97,13 +97,13 @@ done
 mkdir options
 make_volume2 options/rec.V2 '360 16' 'Up 16' '90 16'
 for option in --no-header '--units g' '--units m/s2' --velocity --displacement '--velocity --displacement'; do
-    rm -rf reference options/rec.csv options/rec.json
+    rm -rf reference options/rec.V2.csv options/rec.V2.json
     # shellcheck disable=SC2086 # the options are single words
     convert $option options/rec.V2
     status=$?
     # shellcheck disable=SC2086
     by_hand $option -- options/rec.V2
-    [ "$status" -eq 0 ] && same_as_by_hand options/rec.csv || fail "$option passed to smconvert"
+    [ "$status" -eq 0 ] && same_as_by_hand options/rec.V2.csv || fail "$option passed to smconvert"
 done
 convert --units furlongs options/rec.V2
 [ $? -eq 2 ] && [ "$(head -n 1 err)" = "convert-records: --units wants g, cm/s2 or m/s2, not 'furlongs'" ] ||
@@ -134,12 +134,12 @@ KIND=DISPLACEMENT make_peer peer/GIL000.DT2 23 .0050 0 7
 convert peer/GIL000.AT2
 status=$?
 by_hand -- peer/GIL000.AT2
-[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.csv || fail "a PEER file: $(cat err)"
+[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.AT2.csv || fail "a PEER file: $(cat err)"
 rm -rf reference
 convert --velocity --displacement --units cm/s2 peer/GIL000.AT2
 status=$?
-by_hand --velocity --displacement --units cm/s2 -o peer/GIL000.csv -- peer/GIL000.AT2 peer/GIL000.VT2 peer/GIL000.DT2
-[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.csv || fail "a PEER file with its velocity and displacement: $(cat err)"
+by_hand --velocity --displacement --units cm/s2 -o peer/GIL000.AT2.csv -- peer/GIL000.AT2 peer/GIL000.VT2 peer/GIL000.DT2
+[ "$status" -eq 0 ] && same_as_by_hand peer/GIL000.AT2.csv || fail "a PEER file with its velocity and displacement: $(cat err)"
 mkdir peer/record
 make_peer peer/record/GIL000.AT2 23 .0050 0
 make_peer peer/record/GIL090.AT2 21 .0050 90 2
@@ -193,13 +193,13 @@ make_volume2 outputs/made.V2 '360 16' 'Up 16' '90 16'
 # The files of the channels of CE89146.V2 (NAME.chanN.SUFFIX), with each suffix given.
 channel_files() {
     for number in 1 2 3; do
-        for suffix; do printf 'CE89146.chan%s.%s ' "$number" "$suffix"; done
+        for suffix; do printf 'CE89146.V2.chan%s.%s ' "$number" "$suffix"; done
     done
 }
-for case in "CE89146.V2|--to mseed --to sac|CE89146.json CE89146.mseed $(channel_files sac)" \
-    "CE89146.V2|--to csv --to stationxml --to at2|CE89146.csv CE89146.json CE89146.xml $(channel_files AT2)" \
-    "CE89146.V2|--velocity --displacement --to at2|CE89146.json $(channel_files AT2 VT2 DT2)" \
-    'made.V2|--to mseed --to csv --network CE --station MADE --location 00 --start 2012-02-13T21:06:45Z|made.csv made.json made.mseed'; do
+for case in "CE89146.V2|--to mseed --to sac|CE89146.V2.json CE89146.V2.mseed $(channel_files sac)" \
+    "CE89146.V2|--to csv --to stationxml --to at2|CE89146.V2.csv CE89146.V2.json CE89146.V2.xml $(channel_files AT2)" \
+    "CE89146.V2|--velocity --displacement --to at2|CE89146.V2.json $(channel_files AT2 VT2 DT2)" \
+    'made.V2|--to mseed --to csv --network CE --station MADE --location 00 --start 2012-02-13T21:06:45Z|made.V2.csv made.V2.json made.V2.mseed'; do
     file=${case%%|*}
     options=${case#*|}
     names=${options#*|}
@@ -254,30 +254,56 @@ cp "$sample"/KPTv-* mixed/
 cp "$data/CE89146.V2" mixed/
 convert -j 2 mixed mixed/CE89146.V2 refused/more.V2
 [ $? -eq 1 ] || fail 'status 1 when one record of a batch is refused'
-[ -s mixed/table.csv ] && [ -s mixed/CE89146.csv ] || fail 'the others converted'
-[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 refused/more.csv.err) (report in refused/more.csv.err)" ] ||
+[ -s mixed/table.csv ] && [ -s mixed/CE89146.V2.csv ] || fail 'the others converted'
+[ "$(cat err)" = "convert-records: refused/more.V2: $(head -n 1 refused/more.V2.csv.err) (report in refused/more.V2.csv.err)" ] ||
     fail "one line for the refused file: $(cat err)"
 
 # --- -p: the picture beside the table, its panels named by the header row, its title from the
 # metadata, drawn by a stand-in gnuplot that keeps its script.
 make_gnuplot_stand_in
 PATH=$work/bin:$PATH convert -p warned/short.V2
-[ $? -eq 0 ] && [ -f warned/short.png ] || fail 'the picture beside the table'
-grep -q "^set output 'warned/\.short\.png\.plot-table\.[0-9]*'$" gnuplot.in ||
+[ $? -eq 0 ] && [ -f warned/short.V2.png ] || fail 'the picture beside the table'
+grep -q "^set output 'warned/\.short\.V2\.png\.plot-table\.[0-9]*'$" gnuplot.in ||
     fail 'the picture drawn beside its place'
 [ "$(grep -c '^set title' gnuplot.in)" -eq 3 ] || fail 'one panel per channel'
-head -n 1 warned/short.csv | tr , '\n' | sed 1d | sed "s/.*/set title '&'/" >expected
+head -n 1 warned/short.V2.csv | tr , '\n' | sed 1d | sed "s/.*/set title '&'/" >expected
 grep '^set title' gnuplot.in | cmp -s - expected || fail 'the panels named by the header row'
 # Beside other outputs, the picture is the table's.
-rm -f real/CE89146.png
+rm -f real/CE89146.V2.png
 PATH=$work/bin:$PATH convert -p --to mseed --to csv real/CE89146.V2
-[ $? -eq 0 ] && [ -f real/CE89146.png ] && [ -s real/CE89146.mseed ] &&
-    grep -q "^plot 'real/CE89146\.csv' skip 1 using 1:2 " gnuplot.in || fail "the picture of the table beside the miniSEED: $(cat err)"
+[ $? -eq 0 ] && [ -f real/CE89146.V2.png ] && [ -s real/CE89146.V2.mseed ] &&
+    grep -q "^plot 'real/CE89146\.V2\.csv' skip 1 using 1:2 " gnuplot.in || fail "the picture of the table beside the miniSEED: $(cat err)"
 if command -v gnuplot >/dev/null 2>&1; then
     convert -p real/CE89146.V2
-    [ "$(head -c 4 real/CE89146.png | tail -c 3)" = PNG ] || fail 'the picture of the real record'
+    [ "$(head -c 4 real/CE89146.V2.png | tail -c 3)" = PNG ] || fail 'the picture of the real record'
 else
     echo 'gnuplot is not installed: the picture of the real record is not drawn'
 fi
+
+# --- A table that is not the one its metadata describes (another run replaced it between), and
+# a run whose error stream failed (status 3): told, not taken for a table as any other.
+mkdir -p digest
+cp "$data/CE89146.V2" digest/
+cat >replacing <<EOF
+#!/bin/sh
+"$smconvert" "\$@" || exit
+case \$1 in --identify | --record-key) exit 0 ;; esac
+table=
+for arg; do [ "\$table" = -o ] && table=\$arg && break; [ "\$arg" = -o ] && table=-o; done
+printf 'x\n' >>"\$table"
+EOF
+cat >warnings_lost <<EOF
+#!/bin/sh
+"$smconvert" "\$@" || exit
+case \$1 in --identify | --record-key) exit 0 ;; esac
+exit 3
+EOF
+chmod +x replacing warnings_lost
+"$shell" "$script" -c "$converter" -v "$work/replacing" digest/CE89146.V2 >out 2>err
+[ $? -eq 1 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: digest/CE89146.V2.csv is not the table that digest/CE89146.V2.json describes (its sha256 differs): another run replaced one of them; convert the record again" ] ||
+    fail "a table that its metadata does not describe: $(cat err)"
+"$shell" "$script" -c "$converter" -v "$work/warnings_lost" digest/CE89146.V2 >out 2>err
+[ $? -eq 0 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: converted, but smconvert could not write its warnings (they are in digest/CE89146.V2.json)" ] ||
+    fail "status 3 is a record converted with warnings: $(cat err)"
 
 [ "$failures" -eq 0 ]

@@ -49,12 +49,12 @@ conversion to_peer_units(const column& c, const peer_kind& kind) {
         refuse(c.ch->source, {"the values of ", c.name,
                               " are counts, which a PEER file cannot hold (it holds g, cm/s and "
                               "cm); leave out --to at2"});
-    const conversion how = conversion_between(s.units, kind.units);
-    if (how.op == conversion::none)
+    const std::optional<conversion> how = conversion_between(s.units, kind.units);
+    if (!how)
         refuse(c.ch->source, {"the values of ", c.name, " are in ", s.units,
                               ", which smconvert does not convert to the ", kind.units,
                               " of a PEER file; leave out --to at2"});
-    return how;
+    return *how;
 }
 
 // "   .0050" and "  1.0000": the interval with at least four decimals and no zero before the

@@ -3,11 +3,14 @@
 #include "metadata.h"
 
 #include "../interval.h"
+#include "../join.h"
 #include "../scan/time.h"
 #include "json.h"
 #include "outputs.h"
 
 #include <algorithm>
+
+#include <string>
 
 namespace smconvert {
 
@@ -157,6 +160,34 @@ void filter_band(json_writer& json, const channel& ch) {
     json.end_array();
 }
 
+// Ten to the power, as its exact decimal text: "0.01", "1000".
+std::string power_of_ten(int power) {
+    return power < 0 ? join({"0.", std::string(static_cast<std::size_t>(-power - 1), '0'), "1"})
+                     : join({"1", std::string(static_cast<std::size_t>(power), '0')});
+}
+
+// How the column's values came from the file's: null where they are as read; else the file's
+// units, the factor and how it was applied ("decimal point moved" to the file's digits, or one
+// multiplication or division, correctly rounded).
+void conversion_entry(json_writer& json, const column& c) {
+    json.key("conversion");
+    const conversion& how = c.convert;
+    if (how.op == conversion::none) return json.null();
+    json.begin_object();
+    json.key("from_units");
+    json.string(c.data->units);
+    json.key("factor");
+    if (how.op == conversion::move_point)
+        json.number_text(power_of_ten(how.places));
+    else
+        json.number(how.factor);
+    json.key("how");
+    json.string(how.op == conversion::move_point ? "decimal point moved"
+                : how.op == conversion::multiply ? "multiplied"
+                                                 : "divided");
+    json.end_object();
+}
+
 // No location is "", as SEED has it.
 void channel_codes(json_writer& json, const channel& ch) {
     json.key("location");
@@ -208,6 +239,7 @@ void channel_entry(json_writer& json, const column& c) {
     json.string(QUANTITY_WORDS[static_cast<std::size_t>(c.data->what)]);
     json.key("units");
     json.string(c.units);
+    conversion_entry(json, c);
     json.key("interval_s");
     if (c.data->times.empty())
         json.number_text(interval_text(c.data->step));

@@ -146,13 +146,14 @@ TEST(AfadRun, TheTableHoldsEveryValueAtItsTimeNorthEastUp) {
     const std::vector<std::string> fields =
         blank_separated_fields(text, header_lines + 1, header_lines + rows);
     expect_table(
-        table_in(dir, "record.csv"),
+        table_in(dir, "record.txt.csv"),
         {"time_s", "chan1_0deg_accel_cm_s2", "chan2_90deg_accel_cm_s2", "chan3_up_accel_cm_s2"},
         {values_of(column_of_rows(fields, 3, 0)), values_of(column_of_rows(fields, 3, 1)),
          values_of(column_of_rows(fields, 3, 2))},
         1, 2);
-    EXPECT_NE(dir.read("record.json").find("\"name\": \"AYD\u0131N GERMENCIK DEVLET HASTANESI\""),
-              std::string::npos);
+    EXPECT_NE(
+        dir.read("record.txt.json").find("\"name\": \"AYD\u0131N GERMENCIK DEVLET HASTANESI\""),
+        std::string::npos);
 }
 
 TEST(AfadRun, AStatedCountTheRowsDisagreeWithIsAWarning) {
@@ -162,9 +163,9 @@ TEST(AfadRun, AStatedCountTheRowsDisagreeWithIsAWarning) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "smconvert: small.txt: line 13: warning: the header states 28683 points "
                        "(NUMBER OF DATA), the data hold 3 rows: the 3 rows are converted\n");
-    EXPECT_EQ(dir.read("small.csv"), "time_s,chan1_0deg_accel_cm_s2,chan2_90deg_accel_cm_s2,"
-                                     "chan3_up_accel_cm_s2\n"
-                                     "0.00,0.000909,-0.000191,-0.000092\n"
-                                     "0.01,0.000893,-0.000179,-0.000083\n"
-                                     "0.02,0.000919,-0.000199,-0.000099\n");
+    EXPECT_EQ(dir.read("small.txt.csv"), "time_s,chan1_0deg_accel_cm_s2,chan2_90deg_accel_cm_s2,"
+                                         "chan3_up_accel_cm_s2\n"
+                                         "0.00,0.000909,-0.000191,-0.000092\n"
+                                         "0.01,0.000893,-0.000179,-0.000083\n"
+                                         "0.02,0.000919,-0.000199,-0.000099\n");
 }

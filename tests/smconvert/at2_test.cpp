@@ -90,14 +90,14 @@ TEST(PeerOutput, VelocityAndDisplacementGoIntoTheirOwnFiles) {
               0);
     for (const std::string n : {"1", "2", "3"})
         for (const std::string suffix : {".AT2", ".VT2", ".DT2"})
-            EXPECT_TRUE(dir.exists("CE89146.chan" + n + suffix)) << n << suffix;
-    const std::vector<std::string> velocity = lines_of(dir.read("CE89146.chan3.VT2"));
+            EXPECT_TRUE(dir.exists("CE89146.V2.chan" + n + suffix)) << n << suffix;
+    const std::vector<std::string> velocity = lines_of(dir.read("CE89146.V2.chan3.VT2"));
     EXPECT_EQ(velocity.at(1), "Mon Feb 13 2012 13:06:45.0 PST, 02/13/2012, Willow Creek, UP");
     EXPECT_EQ(velocity.at(2), "VELOCITY TIME SERIES IN UNITS OF CM/S");
-    EXPECT_EQ(lines_of(dir.read("CE89146.chan2.DT2")).at(2),
+    EXPECT_EQ(lines_of(dir.read("CE89146.V2.chan2.DT2")).at(2),
               "DISPLACEMENT TIME SERIES IN UNITS OF CM");
     // In g whatever --units asks of the table.
-    const smconvert::record back = smconvert::peer_nga.read(dir.read("CE89146.chan1.AT2"), {});
+    const smconvert::record back = smconvert::peer_nga.read(dir.read("CE89146.V2.chan1.AT2"), {});
     const smconvert::record original = smconvert::read_record(test_data("CE89146.V2"));
     EXPECT_EQ(back.channels[0].data[0].values.at(6000),
               seven_digits(original.channels[0].data[0].values.at(6000) / 980.665));

@@ -168,10 +168,10 @@ TEST(BhrcRun, TheTableHoldsEveryValueAtItsTimeLongitudinalTransverseVertical) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expect_table(
-        table_in(dir, "5520-1.csv"),
+        table_in(dir, "5520-1.V1.csv"),
         {"time_s", "chan1_352deg_accel_g", "chan3_82deg_accel_g", "chan2_vertical_accel_g"},
         {values_of_channel(text, 0), values_of_channel(text, 2), values_of_channel(text, 1)}, 5, 3);
-    const std::string metadata = dir.read("5520-1.json");
+    const std::string metadata = dir.read("5520-1.V1.json");
     EXPECT_NE(metadata.find("\"start_time\": null"), std::string::npos);
     EXPECT_NE(metadata.find("\"interval_s\": 0.005"), std::string::npos);
 }

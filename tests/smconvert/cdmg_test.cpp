@@ -140,7 +140,7 @@ TEST_P(Layout, ConvertsToItsTable) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.read("REC.csv"), GetParam().table);
+    EXPECT_EQ(dir.read("REC.V2.csv"), GetParam().table);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +187,7 @@ std::string header_of(const std::vector<std::string>& words) {
     dir.write("REC.V2", v2_file(channels));
     const outcome run = run_smconvert(dir, {"REC.V2"});
     EXPECT_EQ(run.status, 0) << run.err;
-    return lines_of(dir.read("REC.csv")).at(0);
+    return lines_of(dir.read("REC.V2.csv")).at(0);
 }
 
 struct order_case {
@@ -247,7 +247,7 @@ TEST(ChannelLabel, IsFoundAfterAWordThatStartsLikeIt) {
     folder dir;
     dir.write("REC.V2", file);
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
-    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0), "time_s,chan1_360deg_accel_cm_s2");
+    EXPECT_EQ(lines_of(dir.read("REC.V2.csv")).at(0), "time_s,chan1_360deg_accel_cm_s2");
 }
 
 // Row k's time is k times the interval, with the decimals the interval's value needs.
@@ -273,7 +273,7 @@ TEST_P(Times, AreExact) {
     const outcome run = run_smconvert(dir, {"--no-header", "REC.V2"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> times;
-    for (const std::string& row : lines_of(dir.read("REC.csv")))
+    for (const std::string& row : lines_of(dir.read("REC.V2.csv")))
         times.push_back(cells_of(row).at(0));
     EXPECT_EQ(times, GetParam().times);
 }
@@ -320,7 +320,7 @@ TEST(OlderVolume1, EveryValueOfTheRealFileAndItsTable) {
     const outcome run = run_smconvert(dir, {"HESPERIA.RAW"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::vector<std::vector<std::string>> rows = table_in(dir, "HESPERIA.csv");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "HESPERIA.RAW.csv");
     ASSERT_FALSE(rows.empty());
     // 90 DEG is nearer north than 180 DEG; UP last.
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time_s", "chan1_90deg_accel_g",
@@ -432,7 +432,7 @@ TEST(TextMetadata, DisagreementsAreWarnedOf) {
     folder dir;
     dir.write("CE89146.V2", v2);
     ASSERT_EQ(run_smconvert(dir, {"CE89146.V2"}).status, 0);
-    const std::string table = dir.read("CE89146.csv");
+    const std::string table = dir.read("CE89146.V2.csv");
     const struct {
         const char* shows;
         std::string text;
@@ -463,7 +463,7 @@ TEST(TextMetadata, DisagreementsAreWarnedOf) {
         const outcome run = run_smconvert(dir, {"REC.V2"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(dir.read("REC.csv"), table);
+        EXPECT_EQ(dir.read("REC.V2.csv"), table);
     }
 }
 

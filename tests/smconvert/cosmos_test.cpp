@@ -450,7 +450,7 @@ TEST(CosmosVariants, EveryCountOfTheVolume0AndItsTable) {
     const outcome run = run_smconvert(dir, {"NP1795.v0c"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::vector<std::vector<std::string>> rows = table_in(dir, "NP1795.csv");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "NP1795.v0c.csv");
     ASSERT_FALSE(rows.empty());
     // HNE (90 Deg), HNN (360 Deg), HNZ (Up): north first.
     EXPECT_EQ(rows[0],
@@ -577,6 +577,6 @@ TEST(CosmosVariants, DisagreementsAreWarnedOf) {
               "header\n"
               "smconvert: REC.V2: warning: the column chan3_up_accel_cm_s2 ends after 6 points: "
               "its cells in rows 7 to 8 of the table's 8 are empty\n");
-    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0),
+    EXPECT_EQ(lines_of(dir.read("REC.V2.csv")).at(0),
               "time_s,chan1_90deg_accel_cm_s2,chan3_up_accel_cm_s2");
 }

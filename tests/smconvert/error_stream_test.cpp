@@ -50,14 +50,14 @@ TEST(Warnings, AreInTheMetadataAsTheErrorStreamHasThem) {
     const outcome run = run_smconvert(dir, {"REC.V2"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, warnings);
-    EXPECT_TRUE(dir.read("REC.json").ends_with(metadata_warnings)) << dir.read("REC.json");
+    EXPECT_TRUE(dir.read("REC.V2.json").ends_with(metadata_warnings)) << dir.read("REC.V2.json");
 }
 
 TEST(Warnings, NoneIsAnEmptyList) {
     folder dir;
     dir.write("REC.V2", v2_file({v2_channel{}}));
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
-    EXPECT_TRUE(dir.read("REC.json").ends_with("  \"warnings\": []\n}\n"));
+    EXPECT_TRUE(dir.read("REC.V2.json").ends_with("  \"warnings\": []\n}\n"));
 }
 
 struct failing_stream {
@@ -76,12 +76,13 @@ class FailingErrorStream : public testing::TestWithParam<failing_stream> {};
 TEST_P(FailingErrorStream, EndsTheRunWithStatus3AndEveryOutputWritten) {
     folder dir;
     dir.write("REC.V2", two_short_channels());
-    dir.write("REC.csv", "old table\n");
+    dir.write("REC.V2.csv", "old table\n");
     const outcome run = run_smconvert(dir, {"--report", "REC.txt", "REC.V2"}, {{}, GetParam().err});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json", "REC.txt"}));
-    EXPECT_EQ(dir.read("REC.csv"), table);
-    EXPECT_TRUE(dir.read("REC.json").ends_with(metadata_warnings));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json", "REC.txt"}));
+    EXPECT_EQ(dir.read("REC.V2.csv"), table);
+    EXPECT_TRUE(dir.read("REC.V2.json").ends_with(metadata_warnings));
     EXPECT_EQ(dir.read("REC.txt"), warnings);
 }
 
@@ -91,7 +92,7 @@ TEST_P(FailingErrorStream, LosesNothingWithoutWarnings) {
     dir.write("REC.V2", v2_file({v2_channel{}}));
     dir.write("BAD.V2", "not a record\n");
     EXPECT_EQ(run_smconvert(dir, {"REC.V2"}, {{}, GetParam().err}).status, 0);
-    EXPECT_TRUE(dir.exists("REC.csv"));
+    EXPECT_TRUE(dir.exists("REC.V2.csv"));
     EXPECT_EQ(run_smconvert(dir, {"BAD.V2"}, {{}, GetParam().err}).status, 1);
     EXPECT_EQ(run_smconvert(dir, {"--units"}, {{}, GetParam().err}).status, 2);
     EXPECT_FALSE(dir.exists("BAD.csv"));
@@ -116,7 +117,7 @@ TEST(ClosedErrorStream, IsNoFileOfTheRun) {
     EXPECT_EQ(dir.read("REC.V2"), two_short_channels());
     EXPECT_EQ(dir.read("BAD.V2"), "not a record\n");
     EXPECT_EQ(run_smconvert(dir, {"REC.V2"}, {{}, error_stream::closed}).status, 3);
-    EXPECT_EQ(dir.read("REC.csv"), table);
+    EXPECT_EQ(dir.read("REC.V2.csv"), table);
 }
 
 TEST(FailingErrorStream, OneFailingWriteOfAWarningIsStatus3) {
@@ -128,8 +129,8 @@ TEST(FailingErrorStream, OneFailingWriteOfAWarningIsStatus3) {
         {{"strace", "-qq", "-o", "/dev/null", "-e", "inject=write:error=EIO:when=1"}});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("REC.csv"), table);
-    EXPECT_TRUE(dir.read("REC.json").ends_with(metadata_warnings));
+    EXPECT_EQ(dir.read("REC.V2.csv"), table);
+    EXPECT_TRUE(dir.read("REC.V2.json").ends_with(metadata_warnings));
 }
 
 TEST(FailingErrorStream, IsStatus3InTheHelpText) {

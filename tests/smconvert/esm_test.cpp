@@ -144,7 +144,7 @@ TEST(EsmMetadata, TheSeedCodesCoordinatesStartAndFilterBand) {
         "column": "chan1_0deg_accel_cm_s2", "file": "HI.ARS1..HNN.D.20190728.160908.C.ACC.ASC",
         "label": "HNN", "number": null, "location": "", "channel_code": "HNN",
         "orientation": "0deg", "azimuth_deg": 0, "quantity": "acceleration", "units": "cm/s2",
-        "interval_s": 0.005, "points": 19128, "peak": {"value": 0.359017, "time_s": 22.655},
+        "conversion": null, "interval_s": 0.005, "points": 19128, "peak": {"value": 0.359017, "time_s": 22.655},
         "mean": null, "scale_factor": null, "filter_band_hz": [0.1, 30], "start_time_utc": null,
         "instrument": {"period_s": null, "damping": null, "sensitivity": null,
                        "sensitivity_units": null}})"));
@@ -189,7 +189,7 @@ TEST(EsmCounts, AnNdataThatTheDataDoNotHoldIsWarnedOf) {
         const outcome run = run_smconvert(dir, {"A.ASC"});
         EXPECT_EQ(run.err, "smconvert: A.ASC: line 30: warning: " + c.warning + "\n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(lines_of(dir.read("A.csv")).size(), c.rows + 1);
+        EXPECT_EQ(lines_of(dir.read("A.ASC.csv")).size(), c.rows + 1);
     }
     EXPECT_TRUE(read_esm(small_esm()).warnings.empty());
 }

@@ -21,10 +21,10 @@ TEST(Faults, ANameWithALineFeedIsConvertedLikeAnyOther) {
     const outcome run = run_smconvert(dir, {"two\nlines.V2"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.read("two\nlines.csv"), dir.read("plain.csv"));
-    EXPECT_EQ(dir.read("two\nlines.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
-                                          "0.000,-0.00001\n"
-                                          "0.005,0.00054\n");
+    EXPECT_EQ(dir.read("two\nlines.V2.csv"), dir.read("plain.V2.csv"));
+    EXPECT_EQ(dir.read("two\nlines.V2.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
+                                             "0.000,-0.00001\n"
+                                             "0.005,0.00054\n");
 }
 
 // CE89146.V2 without its end line, its last data line cut after `keep` characters.
@@ -67,7 +67,7 @@ TEST(Faults, AHugeIntervalKeepsEveryTimeExact) {
     folder dir;
     dir.write("SLOW.V2", v2_file({c}));
     ASSERT_EQ(run_smconvert(dir, {"--no-header", "SLOW.V2"}).status, 0);
-    EXPECT_EQ(dir.read("SLOW.csv"), "0.000,1\n3000000.125,2\n6000000.250,3\n");
+    EXPECT_EQ(dir.read("SLOW.V2.csv"), "0.000,1\n3000000.125,2\n6000000.250,3\n");
 }
 
 // A record whose table replaces an old one, run under strace with one system call altered.
@@ -76,8 +76,8 @@ class AlteredRun : public testing::Test {
     void SetUp() override {
         if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
         dir.write("REC.V2", v2_file({v2_channel{}}));
-        dir.write("REC.csv", old_table);
-        dir.write("REC.json", old_metadata);
+        dir.write("REC.V2.csv", old_table);
+        dir.write("REC.V2.json", old_metadata);
     }
     outcome run_with(const std::string& injection) {
         return run_smconvert(dir, {"REC.V2"},
@@ -101,9 +101,9 @@ class AlteredRun : public testing::Test {
         return "0";
     }
     void expect_old_outputs() const {
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-        EXPECT_EQ(dir.read("REC.csv"), old_table);
-        EXPECT_EQ(dir.read("REC.json"), old_metadata);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+        EXPECT_EQ(dir.read("REC.V2.csv"), old_table);
+        EXPECT_EQ(dir.read("REC.V2.json"), old_metadata);
     }
     folder dir;
     const std::string old_table = "time_s,old\n0.000,1\n";
@@ -114,20 +114,20 @@ TEST_F(AlteredRun, AFullDiskIsAFailureWithTheSystemsMessage) {
     const outcome metadata =
         run_with("inject=write:error=ENOSPC:when=" + occurrence("write", "\"{"));
     EXPECT_EQ(metadata.status, 1);
-    EXPECT_EQ(metadata.err, "smconvert: REC.json: cannot write it: No space left on device\n");
+    EXPECT_EQ(metadata.err, "smconvert: REC.V2.json: cannot write it: No space left on device\n");
     expect_old_outputs();
     const outcome table =
         run_with("inject=write:error=ENOSPC:when=" + occurrence("write", "\"time_s,"));
     EXPECT_EQ(table.status, 1);
-    EXPECT_EQ(table.err, "smconvert: REC.csv: cannot write it: No space left on device\n");
+    EXPECT_EQ(table.err, "smconvert: REC.V2.csv: cannot write it: No space left on device\n");
     expect_old_outputs();
 }
 
 TEST_F(AlteredRun, AFolderThatRefusesTheTemporaryIsAFailure) {
     const outcome run =
-        run_with("inject=openat:error=EACCES:when=" + occurrence("openat", ".REC.json."));
+        run_with("inject=openat:error=EACCES:when=" + occurrence("openat", ".REC.V2.json."));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "smconvert: REC.json: cannot create it: Permission denied\n");
+    EXPECT_EQ(run.err, "smconvert: REC.V2.json: cannot create it: Permission denied\n");
     expect_old_outputs();
 }
 
@@ -154,11 +154,11 @@ TEST_P(Interrupt, WhileTheOutputsArePutInPlaceWaitsUntilAllAre) {
     const outcome run = run_with(std::string("inject=rename,renameat,renameat2:signal=") +
                                  GetParam().signal + ":when=1");
     EXPECT_EQ(run.status, GetParam().status);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-    EXPECT_EQ(dir.read("REC.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
-                                   "0.000,-0.00001\n"
-                                   "0.005,0.00054\n");
-    EXPECT_NE(dir.read("REC.json"), old_metadata);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+    EXPECT_EQ(dir.read("REC.V2.csv"), "time_s,chan1_360deg_accel_cm_s2\n"
+                                      "0.000,-0.00001\n"
+                                      "0.005,0.00054\n");
+    EXPECT_NE(dir.read("REC.V2.json"), old_metadata);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,

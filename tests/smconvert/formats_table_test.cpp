@@ -202,9 +202,9 @@ TEST(Runs, EveryCellIsTheFilesValueAndEveryTimeExact) {
         std::string header;
         double scale;
     } cases[] = {
-        {real_peer, "RSN763_LOMAP_GIL067.csv", 5, 7999, 5, {}, "time_s,chan1_67deg_accel_g", 1},
+        {real_peer, "RSN763_LOMAP_GIL067.AT2.csv", 5, 7999, 5, {}, "time_s,chan1_67deg_accel_g", 1},
         {real_peer,
-         "RSN763_LOMAP_GIL067.csv",
+         "RSN763_LOMAP_GIL067.AT2.csv",
          5,
          7999,
          5,
@@ -212,7 +212,7 @@ TEST(Runs, EveryCellIsTheFilesValueAndEveryTimeExact) {
          "time_s,chan1_67deg_accel_cm_s2",
          980.665},
         {real_cosmos,
-         "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.csv",
+         "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c.csv",
          54,
          42000,
          1,
@@ -258,14 +258,14 @@ TEST(Runs, OlderPeerRecordIsKnownByItsFirstLine) {
         const smconvert_test::outcome run = smconvert_test::run_smconvert(dir, {"ELC230.AT2"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(dir.read("ELC230.csv"), "time_s,chan1_230deg_accel_g\n"
-                                          "0.00,0.001234567\n"
-                                          "0.01,-0.0002\n"
-                                          "0.02,0\n"
-                                          "0.03,0.5\n"
-                                          "0.04,-1\n"
-                                          "0.05,0.000003\n"
-                                          "0.06,7\n");
+        EXPECT_EQ(dir.read("ELC230.AT2.csv"), "time_s,chan1_230deg_accel_g\n"
+                                              "0.00,0.001234567\n"
+                                              "0.01,-0.0002\n"
+                                              "0.02,0\n"
+                                              "0.03,0.5\n"
+                                              "0.04,-1\n"
+                                              "0.05,0.000003\n"
+                                              "0.06,7\n");
     }
 }
 

@@ -128,9 +128,9 @@ TEST(GeoNetRecord, TheTablesOfTheRealFiles) {
         const outcome run = run_smconvert(dir, args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        const std::vector<std::vector<std::string>> rows = table_in(dir, "REC.csv");
+        const std::vector<std::vector<std::string>> rows = table_in(dir, "REC.V.csv");
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0), c.header);
+        EXPECT_EQ(lines_of(dir.read("REC.V.csv")).at(0), c.header);
         // The columns are the quantities in turn, each of the three channels in the file's order.
         const std::vector<std::vector<double>> written = series_in(text, c.per_block);
         for (std::size_t q = 0; q < c.per_block; ++q)

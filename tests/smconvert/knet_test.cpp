@@ -337,7 +337,7 @@ TEST(KnetCounts, ACountThatTheDurationImpliesOtherwiseIsWarnedOf) {
         const outcome run = run_smconvert(dir, {"A.NS"});
         EXPECT_EQ(run.err, "smconvert: A.NS: line 12: warning: " + c.warning + "\n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(lines_of(dir.read("A.csv")).size(), c.rows + 1);
+        EXPECT_EQ(lines_of(dir.read("A.NS.csv")).size(), c.rows + 1);
     }
     EXPECT_TRUE(read_knet(small_knet()).warnings.empty());
 }
@@ -447,7 +447,7 @@ TEST(KnetOptions, CountsTakeNoUnitsAndOnlyFilesOfCounts) {
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"A.NS", "B.V2"}));
     ASSERT_EQ(run_smconvert(dir, {"--counts", "A.NS"}).status, 0);
-    EXPECT_EQ(dir.read("A.csv"), "time_s,chan1_0deg_accel_counts\n0.00,13186\n0.01,13190\n"
-                                 "0.02,13196\n0.03,13187\n0.04,13185\n0.05,13194\n0.06,13191\n"
-                                 "0.07,13185\n0.08,13190\n0.09,13194\n0.10,-13187\n");
+    EXPECT_EQ(dir.read("A.NS.csv"), "time_s,chan1_0deg_accel_counts\n0.00,13186\n0.01,13190\n"
+                                    "0.02,13196\n0.03,13187\n0.04,13185\n0.05,13194\n0.06,13191\n"
+                                    "0.07,13185\n0.08,13190\n0.09,13194\n0.10,-13187\n");
 }

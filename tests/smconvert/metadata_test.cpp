@@ -35,7 +35,7 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--velocity", "CE89146.V2"}).status, 0);
-    const json m = metadata_of(dir, "CE89146.json");
+    const json m = metadata_of(dir, "CE89146.V2.json");
     EXPECT_EQ(m["files"], json::parse(R"([{"name": "CE89146.V2", "format": "CDMG volume 2"}])"));
     EXPECT_EQ(m["station"], json::parse(R"({"number": "89146", "name": "Willow Creek",
                                             "latitude": 40.9406, "longitude": -123.6327,
@@ -48,14 +48,15 @@ TEST(Metadata, OfAVolume2FileHoldsWhatItsHeadersState) {
         "longitude": null, "depth_km": null, "magnitude": null})"));
     EXPECT_EQ(m["interval_s"], 0.005);
     EXPECT_EQ(m["rows"], 12000);
-    EXPECT_EQ(outputs_named(dir, m), json::parse(R"([{"name": "CE89146.csv", "format": "csv"}])"));
+    EXPECT_EQ(outputs_named(dir, m),
+              json::parse(R"([{"name": "CE89146.V2.csv", "format": "csv"}])"));
     EXPECT_EQ(m["table"],
               (json{{"bytes", m["outputs"][0]["bytes"]}, {"sha256", m["outputs"][0]["sha256"]}}));
     ASSERT_EQ(m["channels"].size(), 6u);
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan1_360deg_accel_cm_s2", "file": "CE89146.V2", "label": "Chan  1: 360 Deg",
         "number": 1, "location": "", "channel_code": "HNN", "orientation": "360deg",
-        "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "interval_s": 0.005,
+        "azimuth_deg": 360, "quantity": "acceleration", "units": "cm/s2", "conversion": null, "interval_s": 0.005,
         "points": 12000, "peak": {"value": 77.28034, "time_s": 30.585}, "mean": null,
         "scale_factor": null, "filter_band_hz": [0.3, 40], "start_time_utc": null,
         "instrument": {"period_s": 0.0109, "damping": 0.67, "sensitivity": 0.63,
@@ -75,7 +76,7 @@ TEST(Metadata, OfAVolume1FileHasTheUncorrectedPeakInG) {
     folder dir;
     dir.write("CE89146.V1", test_data("CE89146.V1"));
     ASSERT_EQ(run_smconvert(dir, {"CE89146.V1"}).status, 0);
-    const json m = metadata_of(dir, "CE89146.json");
+    const json m = metadata_of(dir, "CE89146.V1.json");
     EXPECT_EQ(m["files"][0]["format"], "CDMG volume 1");
     EXPECT_EQ(m["rows"], 13200);
     EXPECT_EQ(m["channels"][0]["units"], "g");
@@ -87,10 +88,40 @@ TEST(Metadata, PeakInTheAskedUnits) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--units", "m/s2", "CE89146.V2"}).status, 0);
-    const json m = metadata_of(dir, "CE89146.json");
+    const json m = metadata_of(dir, "CE89146.V2.json");
     EXPECT_EQ(m["channels"][0]["units"], "m/s2");
     EXPECT_EQ(m["channels"][0]["column"], "chan1_360deg_accel_m_s2");
     EXPECT_NEAR(m["channels"][0]["peak"]["value"].get<double>(), 0.7728034, 1e-15);
+}
+
+// The factor of each conversion, as the table's columns took it.
+TEST(Metadata, SaysHowEachColumnWasConverted) {
+    folder dir;
+    dir.write("CE89146.V2", test_data("CE89146.V2"));
+    dir.write("CE89146.V1", test_data("CE89146.V1"));
+    const struct {
+        std::vector<std::string> args;
+        std::string first, fourth;
+    } cases[] = {
+        {{"--units", "SI", "--velocity"},
+         R"({"from_units": "cm/s2", "factor": 0.01, "how": "decimal point moved"})",
+         R"({"from_units": "cm/s", "factor": 0.01, "how": "decimal point moved"})"},
+        {{"--units", "g", "--velocity"},
+         R"({"from_units": "cm/s2", "factor": 980.665, "how": "divided"})",
+         "null"},
+        {{}, "null", R"({"from_units": "g", "factor": 980.665, "how": "multiplied"})"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        for (const char* arg : {"-o", "t.csv", "CE89146.V2"})
+            args.emplace_back(arg);
+        if (c.args.empty()) args.emplace_back("CE89146.V1");
+        SCOPED_TRACE(args.front());
+        ASSERT_EQ(run_smconvert(dir, args).status, 0);
+        const json m = metadata_of(dir, "t.json");
+        EXPECT_EQ(m["channels"][0]["conversion"], json::parse(c.first));
+        EXPECT_EQ(m["channels"][3]["conversion"], json::parse(c.fourth));
+    }
 }
 
 TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
@@ -101,7 +132,7 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
                         "(8f9.6)\n"
                         " 1.000000\n");
     ASSERT_EQ(run_smconvert(dir, {"REC.V1"}).status, 0);
-    const json m = metadata_of(dir, "REC.json");
+    const json m = metadata_of(dir, "REC.V1.json");
     EXPECT_EQ(m["station"], json::parse(R"({"number": null, "name": null, "latitude": null,
                                             "longitude": null, "code": null, "network": "",
                                             "elevation_m": null})"));
@@ -112,7 +143,7 @@ TEST(Metadata, WhatTheFileDoesNotStateIsNull) {
     EXPECT_EQ(m["channels"][0], json::parse(R"({
         "column": "chan4_unknown_accel_g", "file": "REC.V1", "label": "Chan  4: Roof",
         "number": 4, "location": "", "channel_code": "HN1", "orientation": "unknown",
-        "azimuth_deg": null, "quantity": "acceleration", "units": "g", "interval_s": 0.01,
+        "azimuth_deg": null, "quantity": "acceleration", "units": "g", "conversion": null, "interval_s": 0.01,
         "points": 1, "peak": {"value": null, "time_s": null}, "mean": null,
         "scale_factor": null, "filter_band_hz": null,
         "start_time_utc": null, "instrument": {"period_s": null, "damping": null,
@@ -144,27 +175,27 @@ TEST(Metadata, SaysTheCodesGivenAndNamesEveryFileWritten) {
                                   "--station", "WLC", "--location", "00", "CE89146.V2"})
                   .status,
               0);
-    const json m = metadata_of(dir, "CE89146.json");
+    const json m = metadata_of(dir, "CE89146.V2.json");
     EXPECT_EQ(m["station"]["code"], "WLC");
     EXPECT_EQ(m["station"]["network"], "CE");
     EXPECT_EQ(m["station"]["number"], "89146");
     EXPECT_EQ(m["channels"][1]["location"], "00");
     EXPECT_EQ(m["channels"][1]["channel_code"], "HNE");
     EXPECT_EQ(outputs_named(dir, m), json::parse(R"([
-        {"name": "CE89146.chan1.sac", "format": "sac"},
-        {"name": "CE89146.chan2.sac", "format": "sac"},
-        {"name": "CE89146.chan3.sac", "format": "sac"},
-        {"name": "CE89146.mseed", "format": "mseed"},
-        {"name": "CE89146.csv", "format": "csv"}])"));
+        {"name": "CE89146.V2.chan1.sac", "format": "sac"},
+        {"name": "CE89146.V2.chan2.sac", "format": "sac"},
+        {"name": "CE89146.V2.chan3.sac", "format": "sac"},
+        {"name": "CE89146.V2.mseed", "format": "mseed"},
+        {"name": "CE89146.V2.csv", "format": "csv"}])"));
 }
 
 TEST(Metadata, WithoutATableItsDigestIsNull) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "CE89146.V2"}).status, 0);
-    const json m = metadata_of(dir, "CE89146.json");
+    const json m = metadata_of(dir, "CE89146.V2.json");
     EXPECT_EQ(outputs_named(dir, m),
-              json::parse(R"([{"name": "CE89146.mseed", "format": "mseed"}])"));
+              json::parse(R"([{"name": "CE89146.V2.mseed", "format": "mseed"}])"));
     EXPECT_EQ(m["table"], nullptr);
 }
 
@@ -233,7 +264,8 @@ std::string cdmg_instrument(const std::string& period) {
 
 const std::string no_instrument = R"("instrument": {"period_s": null, "damping": null,
     "sensitivity": null, "sensitivity_units": null})";
-const std::string not_counts = R"("mean": null, "scale_factor": null, "start_time_utc": null)";
+const std::string not_counts =
+    R"("conversion": null, "mean": null, "scale_factor": null, "start_time_utc": null)";
 
 const std::string bmr_station = R"("station": {"number": "37-000011",
     "name": "Bremner River, AK, USA", "latitude": 60.9677, "longitude": -144.6051,

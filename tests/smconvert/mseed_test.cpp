@@ -167,8 +167,8 @@ TEST(MiniSeed, RecordsAreWholeAndTheirFixedHeaderPadsTheCodesWithBlanks) {
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "mseed", "CE89146.V2"}).status, 0);
     EXPECT_EQ(dir.names(),
-              (std::vector<std::string>{"CE89146.V2", "CE89146.json", "CE89146.mseed"}));
-    const std::string bytes = dir.read("CE89146.mseed");
+              (std::vector<std::string>{"CE89146.V2", "CE89146.V2.json", "CE89146.V2.mseed"}));
+    const std::string bytes = dir.read("CE89146.V2.mseed");
     // 12000 samples a channel at 504 a record: 24 records each.
     EXPECT_EQ(bytes.size(), 72U * 4096);
     EXPECT_EQ(bytes.substr(0, 20), "000001D 89146  HNN  ");
@@ -185,7 +185,7 @@ TEST(MiniSeed, AStartWithMicrosecondsIsExactInEveryRecord) {
                 .status,
             0);
         // read_mseed checks that each record starts where the one before ends.
-        const std::vector<mseed_trace> traces = read_mseed(dir.read("GIL.mseed"));
+        const std::vector<mseed_trace> traces = read_mseed(dir.read("GIL.AT2.mseed"));
         ASSERT_EQ(traces.size(), 1U);
         EXPECT_EQ(traces[0].start + "Z", start);
     }

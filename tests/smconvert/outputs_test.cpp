@@ -76,8 +76,8 @@ TEST(OutputRefusal, SaysWhyAndWritesNothing) {
          "2012-02-13T21:06:46Z of --start; leave out --start\n"},
         {"the report under an output's name",
          "CE89146.V2",
-         {"--to", "mseed", "--report", "CE89146.mseed"},
-         "smconvert: CE89146.mseed: two outputs of the run are due under this name; give "
+         {"--to", "mseed", "--report", "CE89146.V2.mseed"},
+         "smconvert: CE89146.V2.mseed: two outputs of the run are due under this name; give "
          "--report or -o another name\n"},
     };
     for (const refused_run& c : cases) {
@@ -96,13 +96,13 @@ TEST(OutputRefusal, SaysWhyAndWritesNothing) {
 TEST(OutputRefusal, AnOutputNameThatIsAFolder) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
-    std::filesystem::create_directory(dir.path() / "CE89146.chan2.sac");
+    std::filesystem::create_directory(dir.path() / "CE89146.V2.chan2.sac");
     const outcome run = run_smconvert(dir, {"--to", "csv", "--to", "sac", "CE89146.V2"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "smconvert: CE89146.chan2.sac: is not a regular file; choose another name\n");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.chan2.sac"}));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "CE89146.chan2.sac"));
+              "smconvert: CE89146.V2.chan2.sac: is not a regular file; choose another name\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.V2.chan2.sac"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "CE89146.V2.chan2.sac"));
 }
 
 TEST(OutputRefusal, TwoTracesOfTheSameCodes) {

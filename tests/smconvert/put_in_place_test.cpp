@@ -42,12 +42,12 @@ class OldOutputs : public testing::Test {
   protected:
     void SetUp() override {
         dir.write("REC.V2", v2_file({v2_channel{}}));
-        dir.write("REC.csv", old_table);
-        dir.write("REC.json", old_metadata);
+        dir.write("REC.V2.csv", old_table);
+        dir.write("REC.V2.json", old_metadata);
         const folder clean;
         clean.write("REC.V2", dir.read("REC.V2"));
         EXPECT_EQ(run_smconvert(clean, {"REC.V2"}).status, 0);
-        new_metadata = clean.read("REC.json");
+        new_metadata = clean.read("REC.V2.json");
     }
     bool traceable() const { return strace_works(); }
     // The run under strace, each of `injections` one -e argument.
@@ -61,14 +61,14 @@ class OldOutputs : public testing::Test {
         return run_smconvert(dir, args, options);
     }
     void expect_old_outputs() const {
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-        EXPECT_EQ(dir.read("REC.csv"), old_table);
-        EXPECT_EQ(dir.read("REC.json"), old_metadata);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+        EXPECT_EQ(dir.read("REC.V2.csv"), old_table);
+        EXPECT_EQ(dir.read("REC.V2.json"), old_metadata);
     }
     void expect_new_outputs() const {
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-        EXPECT_EQ(dir.read("REC.csv"), new_table);
-        EXPECT_EQ(dir.read("REC.json"), new_metadata);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+        EXPECT_EQ(dir.read("REC.V2.csv"), new_table);
+        EXPECT_EQ(dir.read("REC.V2.json"), new_metadata);
     }
     folder dir;
     const std::string old_table = "time_s,old\n0.000,1\n";
@@ -118,41 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
         failing_step{"TheTablesRename",
                      {"inject=renameat:error=EIO:when=2"},
                      1,
-                     "smconvert: REC.csv: cannot put it in place: Input/output error\n"},
+                     "smconvert: REC.V2.csv: cannot put it in place: Input/output error\n"},
         failing_step{"TheMetadatasRename",
                      {"inject=renameat:error=EXDEV:when=1"},
                      1,
-                     "smconvert: REC.json: cannot put it in place: Invalid cross-device link\n"},
+                     "smconvert: REC.V2.json: cannot put it in place: Invalid cross-device link\n"},
         failing_step{"TheOldTablesKeeping",
                      {"inject=linkat:error=ENOSPC:when=2"},
                      1,
-                     "smconvert: REC.csv: cannot put it in place: No space left on device\n"},
+                     "smconvert: REC.V2.csv: cannot put it in place: No space left on device\n"},
         failing_step{"TheTablesSync",
                      {"inject=fsync:error=EIO:when=2"},
                      1,
-                     "smconvert: REC.csv: cannot write it: Input/output error\n"},
+                     "smconvert: REC.V2.csv: cannot write it: Input/output error\n"},
         failing_step{"TheFoldersSync",
                      {"inject=fsync:error=EIO:when=3"},
                      1,
-                     "smconvert: REC.json: cannot put it in place: Input/output error\n"},
+                     "smconvert: REC.V2.json: cannot put it in place: Input/output error\n"},
         failing_step{"TheFoldersLock",
                      {"inject=flock:error=EIO"},
                      1,
-                     "smconvert: REC.json: cannot put it in place: Input/output error\n"},
+                     "smconvert: REC.V2.json: cannot put it in place: Input/output error\n"},
         // A file system without hard links: the old outputs are moved aside instead, two renames
         // before the new ones'.
         failing_step{"NoLinksTheOldOnesMovedAside", {"inject=linkat:error=EPERM"}, 0, ""},
         failing_step{"NoLinksThenTheTablesRename",
                      {"inject=linkat:error=EPERM", "inject=renameat:error=EIO:when=4"},
                      1,
-                     "smconvert: REC.csv: cannot put it in place: Input/output error\n"},
+                     "smconvert: REC.V2.csv: cannot put it in place: Input/output error\n"},
         // NFS takes no lock on a folder; the outputs are put in place all the same.
         failing_step{"AFolderWithoutLocks", {"inject=flock:error=ENOLCK"}, 0, ""}),
     [](const testing::TestParamInfo<failing_step>& info) { return info.param.name; });
 
 TEST_F(OldOutputs, AFailingCloseOfATemporaryIsAFailure) {
     if (!traceable()) GTEST_SKIP() << "strace cannot trace here";
-    for (const std::string output : {"REC.json", "REC.csv"}) {
+    for (const std::string output : {"REC.V2.json", "REC.V2.csv"}) {
         SCOPED_TRACE(output);
         // The close of the descriptor that the temporary's openat returned.
         std::string descriptor;
@@ -192,16 +192,16 @@ TEST(LongNames, OfTheReportLeaveTheOldOutputs) {
         SCOPED_TRACE(c.doing);
         folder dir;
         dir.write("REC.V2", v2_file(c.channels));
-        dir.write("REC.csv", "old table\n");
-        dir.write("REC.json", "old metadata\n");
+        dir.write("REC.V2.csv", "old table\n");
+        dir.write("REC.V2.json", "old metadata\n");
         const outcome run = run_smconvert(dir, {"--report", report, "REC.V2"});
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(
             run.err.ends_with("smconvert: " + report + ": " + c.doing + ": File name too long\n"))
             << run.err;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-        EXPECT_EQ(dir.read("REC.csv"), "old table\n");
-        EXPECT_EQ(dir.read("REC.json"), "old metadata\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+        EXPECT_EQ(dir.read("REC.V2.csv"), "old table\n");
+        EXPECT_EQ(dir.read("REC.V2.json"), "old metadata\n");
     }
 }
 
@@ -233,15 +233,17 @@ TEST_F(OldOutputs, TwoRunsOnOneNameFinishOneAfterTheOther) {
     if (!traceable()) GTEST_SKIP() << "strace cannot trace here";
     outcome first;
     std::thread slow([&] { first = run_with({"inject=renameat:delay_exit=1000000:when=1"}); });
-    const bool paused = wait_until([&] { return dir.read("REC.json") != old_metadata; }, PATIENCE);
+    const bool paused =
+        wait_until([&] { return dir.read("REC.V2.json") != old_metadata; }, PATIENCE);
     const outcome second = run_smconvert(dir, {"--units", "g", "REC.V2"});
     slow.join();
     ASSERT_TRUE(paused);
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-    EXPECT_EQ(lines_of(dir.read("REC.csv")).at(0), "time_s,chan1_360deg_accel_g");
-    EXPECT_EQ(stated_digest(dir.read("REC.json")), smconvert::sha256_hex(dir.read("REC.csv")));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+    EXPECT_EQ(lines_of(dir.read("REC.V2.csv")).at(0), "time_s,chan1_360deg_accel_g");
+    EXPECT_EQ(stated_digest(dir.read("REC.V2.json")),
+              smconvert::sha256_hex(dir.read("REC.V2.csv")));
 }
 
 // Two runs whose outputs share two folders, each naming them in the other order: the first holds
@@ -283,9 +285,10 @@ TEST_F(OldOutputs, WhatAKillLeavesIsToldByTheDigestAndCleanedByTheNextRun) {
     if (!traceable()) GTEST_SKIP() << "strace cannot trace here";
     const outcome killed = run_with({"inject=renameat:signal=KILL:when=2"});
     EXPECT_EQ(killed.status, 128 + SIGKILL);
-    EXPECT_EQ(dir.read("REC.csv"), old_table);
-    EXPECT_EQ(dir.read("REC.json"), new_metadata);
-    EXPECT_NE(stated_digest(dir.read("REC.json")), smconvert::sha256_hex(dir.read("REC.csv")));
+    EXPECT_EQ(dir.read("REC.V2.csv"), old_table);
+    EXPECT_EQ(dir.read("REC.V2.json"), new_metadata);
+    EXPECT_NE(stated_digest(dir.read("REC.V2.json")),
+              smconvert::sha256_hex(dir.read("REC.V2.csv")));
     EXPECT_EQ(temporaries_in(dir).size(), 3u); // the table's temporary, the two kept old ones
     const outcome next = run_smconvert(dir, {"REC.V2"});
     EXPECT_EQ(next.status, 0);
@@ -305,17 +308,18 @@ TEST_F(OldOutputs, StaleTemporariesOfDeadRunsGoAndNothingElse) {
     const std::string live = std::to_string(::getpid());
     const folder elsewhere;
     elsewhere.write("target", "not to be touched\n");
-    const std::vector<std::string> stale = {".REC.csv." + dead + ".tmp",
-                                            ".REC.json." + dead + ".old"};
+    const std::vector<std::string> stale = {".REC.V2.csv." + dead + ".tmp",
+                                            ".REC.V2.json." + dead + ".old"};
     for (const std::string& name : stale)
         dir.write(name, "left by a killed run\n");
-    const std::vector<std::string> kept = {".REC.csv." + live + ".tmp",    // a live run's
-                                           ".OTHER.csv." + dead + ".tmp",  // another output's
-                                           ".REC.csv." + dead + "x.tmp",   // no process number
-                                           ".REC.json.0" + dead + ".tmp"}; // not as a run names it
+    const std::vector<std::string> kept = {".REC.V2.csv." + live + ".tmp",  // a live run's
+                                           ".OTHER.csv." + dead + ".tmp",   // another output's
+                                           ".REC.V2.csv." + dead + "x.tmp", // no process number
+                                           ".REC.V2.json.0" + dead +
+                                               ".tmp"}; // not as a run names it
     for (const std::string& name : kept)
         dir.write(name, "not this run's to remove\n");
-    const std::string link = ".REC.json." + dead + ".tmp";
+    const std::string link = ".REC.V2.json." + dead + ".tmp";
     std::filesystem::create_symlink(elsewhere / "target", dir.path() / link);
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
     std::vector<std::string> left = kept;
@@ -323,16 +327,16 @@ TEST_F(OldOutputs, StaleTemporariesOfDeadRunsGoAndNothingElse) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(temporaries_in(dir), left);
     EXPECT_EQ(elsewhere.read("target"), "not to be touched\n");
-    EXPECT_EQ(dir.read("REC.csv"), new_table);
+    EXPECT_EQ(dir.read("REC.V2.csv"), new_table);
 }
 
 // Left by an earlier process of the same number (a container's, after a restart): replaced.
 TEST_F(OldOutputs, StaleTemporariesOfTheSameProcessNumberAreReplaced) {
-    const outcome run = run_smconvert(
-        dir, {"REC.V2"},
-        {{"sh", "-c",
-          "for f in .REC.csv.$$.tmp .REC.json.$$.tmp .REC.csv.$$.old; do echo stale >$f; done; "
-          "exec \"$0\" \"$@\""}});
+    const outcome run = run_smconvert(dir, {"REC.V2"},
+                                      {{"sh", "-c",
+                                        "for f in .REC.V2.csv.$$.tmp .REC.V2.json.$$.tmp "
+                                        ".REC.V2.csv.$$.old; do echo stale >$f; done; "
+                                        "exec \"$0\" \"$@\""}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expect_new_outputs();
@@ -343,36 +347,37 @@ TEST_F(OldOutputs, AnOutputThatIsNoRegularFileIsNeverReplaced) {
         const char* name;
         std::function<void(const folder&)> make;
     } cases[] = {
-        {"REC.csv", [](const folder& d) { ::mkfifo((d / "REC.csv").c_str(), 0666); }},
-        {"REC.json",
+        {"REC.V2.csv", [](const folder& d) { ::mkfifo((d / "REC.V2.csv").c_str(), 0666); }},
+        {"REC.V2.json",
          [](const folder& d) {
-             std::filesystem::create_symlink("/dev/null", d.path() / "REC.json");
+             std::filesystem::create_symlink("/dev/null", d.path() / "REC.V2.json");
          }},
-        {"REC.csv",
-         [](const folder& d) { std::filesystem::create_directory(d.path() / "REC.csv"); }},
+        {"REC.V2.csv",
+         [](const folder& d) { std::filesystem::create_directory(d.path() / "REC.V2.csv"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         folder here;
         here.write("REC.V2", dir.read("REC.V2"));
-        here.write("REC.csv", old_table);
-        here.write("REC.json", old_metadata);
+        here.write("REC.V2.csv", old_table);
+        here.write("REC.V2.json", old_metadata);
         std::filesystem::remove(here.path() / c.name);
         c.make(here);
         const outcome run = run_smconvert(here, {"REC.V2"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, std::string("smconvert: ") + c.name +
                                ": is not a regular file; choose another name\n");
-        EXPECT_EQ(here.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
+        EXPECT_EQ(here.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
     }
 }
 
 // The report and the table spelled apart, but one file: refused before anything is written.
 TEST_F(OldOutputs, TwoOutputsOfOneFileAreRefused) {
-    const outcome run = run_smconvert(dir, {"--report", "./REC.csv", "REC.V2"});
+    const outcome run = run_smconvert(dir, {"--report", "./REC.V2.csv", "REC.V2"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "smconvert: REC.csv: is the same file as ./REC.csv; give each output a "
-                       "name of its own\n");
+    EXPECT_EQ(run.err,
+              "smconvert: REC.V2.csv: is the same file as ./REC.V2.csv; give each output a "
+              "name of its own\n");
     expect_old_outputs();
 }
 
@@ -423,8 +428,8 @@ class LargeTable : public testing::Test {
             ch.accel.push_back(i % 2 ? "  -.000010" : "   .012345");
         ch.veloc = ch.displ = {};
         dir.write("REC.V2", v2_file({ch}));
-        dir.write("REC.csv", "the old table\n");
-        dir.write("REC.json", "the old metadata\n");
+        dir.write("REC.V2.csv", "the old table\n");
+        dir.write("REC.V2.json", "the old metadata\n");
     }
     folder dir;
 };
@@ -434,7 +439,7 @@ std::vector<std::size_t> table_writes(const std::vector<std::string>& trace) {
     std::string descriptor;
     std::vector<std::size_t> sizes;
     for (const std::string& line : trace) {
-        if (line.rfind("openat(", 0) == 0 && line.find("\".REC.csv.") != std::string::npos)
+        if (line.rfind("openat(", 0) == 0 && line.find("\".REC.V2.csv.") != std::string::npos)
             descriptor = line.substr(line.rfind(' ') + 1);
         else if (!descriptor.empty() && line.rfind("write(" + descriptor + ",", 0) == 0)
             sizes.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
@@ -448,13 +453,13 @@ TEST_F(LargeTable, IsWrittenInBlocksOfAtLeast64KiBAsItIsMade) {
     for (std::size_t i = 0; i + 1 < writes.size(); ++i)
         EXPECT_GE(writes[i], std::size_t{1} << 16) << "write " << i + 1;
     ASSERT_EQ(run_smconvert(dir, {"REC.V2"}).status, 0);
-    const std::string table = dir.read("REC.csv");
+    const std::string table = dir.read("REC.V2.csv");
     std::size_t total = 0;
     for (const std::size_t n : writes)
         total += n;
     EXPECT_EQ(total, table.size());
-    EXPECT_EQ(stated_digest(dir.read("REC.json")), smconvert::sha256_hex(table));
-    EXPECT_NE(dir.read("REC.json").find("\"bytes\": " + std::to_string(table.size())),
+    EXPECT_EQ(stated_digest(dir.read("REC.V2.json")), smconvert::sha256_hex(table));
+    EXPECT_NE(dir.read("REC.V2.json").find("\"bytes\": " + std::to_string(table.size())),
               std::string::npos);
 }
 
@@ -462,6 +467,7 @@ TEST_F(LargeTable, IsWrittenInBlocksOfAtLeast64KiBAsItIsMade) {
 // output old and no temporary left.
 TEST_F(LargeTable, AFailingWriteOfABlockLeavesEveryOutputOld) {
     const std::size_t blocks = table_writes(trace_of(dir, {"REC.V2"}, "openat,write")).size();
+    ASSERT_GT(blocks, 2u);
     for (const std::size_t when : {std::size_t{1}, blocks / 2 + 1, blocks}) {
         SCOPED_TRACE("the write of block " + std::to_string(when));
         // The table is written first, so that the metadata can name its bytes.
@@ -470,10 +476,10 @@ TEST_F(LargeTable, AFailingWriteOfABlockLeavesEveryOutputOld) {
                           {{"strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
                             "inject=write:error=ENOSPC:when=" + std::to_string(when)}});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "smconvert: REC.csv: cannot write it: No space left on device\n");
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-        EXPECT_EQ(dir.read("REC.csv"), "the old table\n");
-        EXPECT_EQ(dir.read("REC.json"), "the old metadata\n");
+        EXPECT_EQ(run.err, "smconvert: REC.V2.csv: cannot write it: No space left on device\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+        EXPECT_EQ(dir.read("REC.V2.csv"), "the old table\n");
+        EXPECT_EQ(dir.read("REC.V2.json"), "the old metadata\n");
     }
 }
 

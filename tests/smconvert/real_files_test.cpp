@@ -84,7 +84,7 @@ TEST_P(RealFile, EveryCellIsTheFilesFieldAndEveryTimeExact) {
     const outcome run = run_smconvert(dir, args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string table_name = std::string(f.name).substr(0, 7) + ".csv";
+    const std::string table_name = std::string(f.name) + ".csv";
     const std::vector<std::string> rows = lines_of(dir.read(table_name));
     ASSERT_EQ(rows.size(), f.rows + 1);
     EXPECT_EQ(rows[0], f.header);

@@ -81,17 +81,17 @@ class Refusal : public testing::TestWithParam<refusal_case> {};
 TEST_P(Refusal, SaysWhyAndWritesNothing) {
     folder dir;
     dir.write("REC.V2", GetParam().file);
-    dir.write("REC.csv", "the old table\n");
-    dir.write("REC.json", "the old metadata\n");
+    dir.write("REC.V2.csv", "the old table\n");
+    dir.write("REC.V2.json", "the old metadata\n");
     std::vector<std::string> args = GetParam().options;
     args.push_back("REC.V2");
     const outcome run = run_smconvert(dir, args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, GetParam().err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.csv", "REC.json"}));
-    EXPECT_EQ(dir.read("REC.csv"), "the old table\n");
-    EXPECT_EQ(dir.read("REC.json"), "the old metadata\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"REC.V2", "REC.V2.csv", "REC.V2.json"}));
+    EXPECT_EQ(dir.read("REC.V2.csv"), "the old table\n");
+    EXPECT_EQ(dir.read("REC.V2.json"), "the old metadata\n");
 }
 
 const std::string damaged = "the file is damaged: fetch it again from its archive\n";
@@ -314,16 +314,46 @@ INSTANTIATE_TEST_SUITE_P(
             "TableTwice", {"-o", "a.csv", "-o", "b.csv", "REC.V2"}, "the option -o is given twice"},
         usage_case{"UnitsUnknown",
                    {"--units", "ft/s2", "REC.V2"},
-                   "--units takes g, cm/s2 or m/s2, not 'ft/s2'"},
+                   "--units takes SI (or m/s2), cgs (or cm/s2) or g, not 'ft/s2'"},
+        usage_case{"UnitsInLowerCase",
+                   {"--units", "si", "REC.V2"},
+                   "--units takes SI (or m/s2), cgs (or cm/s2) or g, not 'si'"},
         usage_case{"UnitsWithoutValue", {"REC.V2", "--units"}, "the option --units needs a value"},
         usage_case{
             "ReportWithoutName", {"REC.V2", "--report"}, "the option --report needs a value"},
         usage_case{"ReportIsTheTable",
-                   {"--report", "REC.csv", "REC.V2"},
+                   {"--report", "REC.V2.csv", "REC.V2"},
                    "--report names the table or its metadata; give it a name of its own"},
         usage_case{"ReportIsTheMetadata",
                    {"-o", "t.csv", "--report", "t.json", "REC.V2"},
                    "--report names the table or its metadata; give it a name of its own"},
+        usage_case{"ReportIsTheMetadataNamed",
+                   {"--metadata", "m.json", "--report", "m.json", "REC.V2"},
+                   "--report names the table or its metadata; give it a name of its own"},
+        usage_case{"ReportOnStandardOutput",
+                   {"--report", "-", "REC.V2"},
+                   "--report - would be the error stream, where the warnings go anyway; give "
+                   "--report a file name"},
+        usage_case{"MetadataIsTheTable",
+                   {"-o", "t.csv", "--metadata", "t.csv", "REC.V2"},
+                   "--metadata names the table; give it a name of its own"},
+        usage_case{
+            "MetadataWithoutName", {"REC.V2", "--metadata"}, "the option --metadata needs a value"},
+        usage_case{"EmptyMetadataName",
+                   {"--metadata", "", "REC.V2"},
+                   "the option --metadata needs a file name"},
+        usage_case{"BothOnStandardOutput",
+                   {"-o", "-", "--metadata", "-", "REC.V2"},
+                   "-o - and --metadata - would both write standard output; give --metadata a "
+                   "file name"},
+        usage_case{"StandardOutputWithOtherOutputs",
+                   {"-o", "-", "--to", "mseed", "REC.V2"},
+                   "-o - writes the table to standard output, and the other outputs of --to are "
+                   "named after -o TABLE; give -o TABLE"},
+        usage_case{"StandardInputWithoutTable",
+                   {"-"},
+                   "standard input (-) gives no name for the table: give -o TABLE, or -o - for "
+                   "standard output"},
         usage_case{"SeveralFilesWithoutTable",
                    {"REC.V2", "REC.V2"},
                    "several FILEs go into one table, which -o TABLE names"}),

@@ -178,7 +178,7 @@ TEST(RenadicRun, TheTableHoldsEveryValueAtItsTimeNorthEastVertical) {
     const outcome run = run_smconvert(dir, {"arica0911131.v1"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    expect_table(table_in(dir, "arica0911131.csv"),
+    expect_table(table_in(dir, "arica0911131.v1.csv"),
                  {"time_s", "chan1_0deg_accel_g", "chan3_90deg_accel_g", "chan2_vertical_accel_g"},
                  {values_of(every_other(fields_of_channel(text, 0), 1), platform_tenth),
                   values_of(every_other(fields_of_channel(text, 2), 1), platform_tenth),
@@ -191,7 +191,7 @@ TEST(RenadicRun, LongitudinalAndTransverseKeepTheFilesOrder) {
     dir.write("lvt.v1", small_renadic({"L", "V", "T"}));
     const outcome run = run_smconvert(dir, {"lvt.v1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines_of(dir.read("lvt.csv")).at(0),
+    EXPECT_EQ(lines_of(dir.read("lvt.v1.csv")).at(0),
               "time_s,chan1_longitudinal_accel_g,chan2_vertical_accel_g,"
               "chan3_transverse_accel_g");
 }

@@ -61,10 +61,10 @@ TEST(Sac, OfAVolume2FileOneFileAChannelWithEveryHeaderField) {
     folder dir;
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "--to", "csv", "CE89146.V2"}).status, 0);
-    EXPECT_EQ(dir.names(),
-              (std::vector<std::string>{"CE89146.V2", "CE89146.chan1.sac", "CE89146.chan2.sac",
-                                        "CE89146.chan3.sac", "CE89146.csv", "CE89146.json"}));
-    const auto rows = table_in(dir, "CE89146.csv");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"CE89146.V2", "CE89146.V2.chan1.sac",
+                                                     "CE89146.V2.chan2.sac", "CE89146.V2.chan3.sac",
+                                                     "CE89146.V2.csv", "CE89146.V2.json"}));
+    const auto rows = table_in(dir, "CE89146.V2.csv");
     struct expected {
         std::string code;
         float azimuth, inclination;
@@ -73,7 +73,7 @@ TEST(Sac, OfAVolume2FileOneFileAChannelWithEveryHeaderField) {
     for (std::size_t n = 1; n <= 3; ++n) {
         const expected& e = channels[n - 1];
         SCOPED_TRACE(e.code);
-        const sac_file s = read_sac(dir.read("CE89146.chan" + std::to_string(n) + ".sac"));
+        const sac_file s = read_sac(dir.read("CE89146.V2.chan" + std::to_string(n) + ".sac"));
         expect_evenly_spaced_time_series(s, 12000);
         expect_start(s, {2012, 44, 21, 6, 45, 0}, 0);
         EXPECT_EQ(s.f(sac::E), 59.995F);
@@ -125,7 +125,7 @@ TEST(Sac, TheStartBelowAMillisecondIsB) {
                                   "1989-10-18T00:04:15.123456Z", "GIL.AT2"})
                   .status,
               0);
-    const sac_file s = read_sac(dir.read("GIL.chan1.sac"));
+    const sac_file s = read_sac(dir.read("GIL.AT2.chan1.sac"));
     expect_start(s, {1989, 291, 0, 4, 15, 123}, 0.000456F);
     EXPECT_EQ(s.f(sac::E), static_cast<float>(static_cast<double>(0.000456F) + 7998 * 0.005));
     EXPECT_EQ(s.k(sac::KHOLE), "10");
@@ -142,14 +142,14 @@ TEST(Sac, AVelocityFileAndADownwardChannel) {
                                   "1989-10-18T00:04:15Z", "GIL.VT2"})
                   .status,
               0);
-    const sac_file velocity = read_sac(dir.read("GIL.chan1.sac"));
+    const sac_file velocity = read_sac(dir.read("GIL.VT2.chan1.sac"));
     EXPECT_EQ(velocity.i(sac::IDEP), sac::IVEL);
     EXPECT_EQ(velocity.k(sac::KUSER0), "cm/s");
     v2_channel down;
     down.words = " Down";
     dir.write("DOWN.V2", v2_file({down}));
     ASSERT_EQ(run_smconvert(dir, {"--to", "sac", "DOWN.V2"}).status, 0);
-    const sac_file s = read_sac(dir.read("DOWN.chan1.sac"));
+    const sac_file s = read_sac(dir.read("DOWN.V2.chan1.sac"));
     EXPECT_EQ(s.k(sac::KCMPNM), "HNZ");
     EXPECT_EQ(s.f(sac::CMPAZ), 0.0F);
     EXPECT_EQ(s.f(sac::CMPINC), 180.0F);

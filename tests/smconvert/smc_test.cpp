@@ -83,7 +83,7 @@ TEST(SmcRecord, TheTablesOfTheRealFiles) {
     const outcome values = run_smconvert(dir, {"0111b.smc"});
     ASSERT_EQ(values.status, 0) << values.err;
     EXPECT_EQ(values.err, "");
-    const std::vector<std::vector<std::string>> rows = table_in(dir, "0111b.csv");
+    const std::vector<std::vector<std::string>> rows = table_in(dir, "0111b.smc.csv");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"time_s", "chan1_up_accel_cm_s2"}));
     expect_column_at(rows, 1, written_values(values_text, 36, 6002, 8, 10), 5, 3);
@@ -95,7 +95,7 @@ TEST(SmcRecord, TheTablesOfTheRealFiles) {
     ASSERT_EQ(pairs.status, 0) << pairs.err;
     EXPECT_EQ(pairs.err, "smconvert: pairs.smc: line 8399: warning: a line after the 66898 "
                          "numbers that integer-header value 17 counts: not data, left out\n");
-    const std::vector<std::vector<std::string>> cells = table_in(dir, "pairs.csv");
+    const std::vector<std::vector<std::string>> cells = table_in(dir, "pairs.smc.csv");
     ASSERT_EQ(cells.size(), 33449U + 1);
     EXPECT_EQ(cells[0], (std::vector<std::string>{"chan1_time_s", "chan1_45deg_accel_cm_s2"}));
     const std::vector<double> numbers = written_values(pairs_text, 36, 66898, 8, 10);
@@ -161,11 +161,11 @@ TEST(SmcRecord, PairsAtOneIntervalMakeTheOrdinaryTable) {
     folder dir;
     dir.write("REC.smc", regular);
     ASSERT_EQ(run_smconvert(dir, {"REC.smc"}).status, 0);
-    EXPECT_EQ(dir.read("REC.csv"), "time_s,chan1_45deg_accel_cm_s2\n"
-                                   "0.000,-0.64596\n"
-                                   "0.005,-2.9897\n"
-                                   "0.010,0.014908\n"
-                                   "0.015,-8.1732\n");
+    EXPECT_EQ(dir.read("REC.smc.csv"), "time_s,chan1_45deg_accel_cm_s2\n"
+                                       "0.000,-0.64596\n"
+                                       "0.005,-2.9897\n"
+                                       "0.010,0.014908\n"
+                                       "0.015,-8.1732\n");
 }
 
 TEST(SmcRecord, RunTogetherFieldsAndCrLf) {

@@ -80,8 +80,8 @@ TEST(StationXml, OfAVolume2FileHoldsTheStationAndItsChannelsInTheSchemasOrder) {
     dir.write("CE89146.V2", test_data("CE89146.V2"));
     ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}).status,
               0);
-    EXPECT_EQ(dir.names(), (names{"CE89146.V2", "CE89146.json", "CE89146.xml"}));
-    const station_xml x(dir.read("CE89146.xml"));
+    EXPECT_EQ(dir.names(), (names{"CE89146.V2", "CE89146.V2.json", "CE89146.V2.xml"}));
+    const station_xml x(dir.read("CE89146.V2.xml"));
     ASSERT_TRUE(x.well_formed());
     EXPECT_EQ(x.text("/s:FDSNStationXML/@schemaVersion"), "1.1");
     EXPECT_EQ(x.children("/s:FDSNStationXML"), (names{"Source", "Created", "Network"}));
@@ -155,7 +155,7 @@ TEST(StationXml, IsWellFormedWhateverTheStationsNameHolds) {
     text.replace(text.find(name), name.size(), "A&B <C> \"D\" 'E' \xff\x01");
     dir.write("ODD.V2", text);
     ASSERT_EQ(run_smconvert(dir, {"--to", "stationxml", "ODD.V2"}).status, 0);
-    const station_xml x(dir.read("ODD.xml"));
+    const station_xml x(dir.read("ODD.V2.xml"));
     ASSERT_TRUE(x.well_formed());
     EXPECT_EQ(x.text(STATION + "/s:Site/s:Name"), "A&B <C> \"D\" 'E' \xef\xbf\xbd\xef\xbf\xbd");
 }
@@ -170,11 +170,11 @@ TEST(StationXml, SourceDateEpochStandsForTheTimeOfMaking) {
     ASSERT_EQ(
         run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}, fixed).status,
         0);
-    const std::string first = dir.read("CE89146.xml"), metadata = dir.read("CE89146.json");
+    const std::string first = dir.read("CE89146.V2.xml"), metadata = dir.read("CE89146.V2.json");
     EXPECT_NE(first.find("  <Created>2023-11-14T22:13:20Z</Created>\n"), std::string::npos);
     ASSERT_EQ(
         run_smconvert(dir, {"--to", "stationxml", "--network", "CE", "CE89146.V2"}, fixed).status,
         0);
-    EXPECT_EQ(dir.read("CE89146.xml"), first);
-    EXPECT_EQ(dir.read("CE89146.json"), metadata);
+    EXPECT_EQ(dir.read("CE89146.V2.xml"), first);
+    EXPECT_EQ(dir.read("CE89146.V2.json"), metadata);
 }

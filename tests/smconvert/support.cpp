@@ -94,6 +94,23 @@ bool strace_works() {
 
 namespace {
 
+// Writes the text into the pipe and closes it; a reader that ends without reading it all
+// ends the writing, without a signal.
+void feed(const int (&pipe_ends)[2], std::string_view text) {
+    ::close(pipe_ends[0]);
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    while (!text.empty()) {
+        const ssize_t n = ::write(pipe_ends[1], text.data(), text.size());
+        if (n <= 0) break;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(pipe_ends[1]);
+    ::sigaction(SIGPIPE, &old, nullptr);
+}
+
 // Waits for the process; where a limit is given and passes, kills its group first.
 void wait_at_most(pid_t pid, int limit_s, int& status) {
     if (limit_s == 0) {
@@ -127,6 +144,8 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
     for (std::string& arg : command)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    int input[2] = {-1, -1};
+    if (!options.input.empty() && ::pipe(input) != 0) throw std::runtime_error("pipe failed");
     int pipe_ends[2] = {-1, -1};
     if (options.err == error_stream::broken_pipe) {
         if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
@@ -136,6 +155,11 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
     if (pid == 0) {
         // A group of its own, so that a time limit ends a wrapper and the program together.
         ::setpgid(0, 0);
+        if (input[0] >= 0) {
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+        }
         ::dup2(out, 1);
         switch (options.err) {
         case error_stream::captured: ::dup2(err, 2); break;
@@ -151,6 +175,7 @@ outcome run_smconvert(const folder& dir, const std::vector<std::string>& args,
         ::_exit(127);
     }
     if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    if (input[0] >= 0) feed(input, options.input);
     int status = 0;
     wait_at_most(pid, options.time_limit_s, status);
     ::close(out);

@@ -49,9 +49,10 @@ enum class error_stream {
 };
 
 struct run_options {
-    std::vector<std::string> wrapper; // a command that runs smconvert, such as strace
+    std::vector<std::string> wrapper = {}; // a command that runs smconvert, such as strace
     error_stream err = error_stream::captured;
-    int time_limit_s = 0; // where not 0, the run and all it started are killed after it
+    int time_limit_s = 0;   // where not 0, the run and all it started are killed after it
+    std::string input = {}; // given on standard input through a pipe; else the test's own input
 };
 
 // The refusal of a file that no format claims, which names every format the program reads.

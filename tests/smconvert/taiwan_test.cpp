@@ -164,7 +164,7 @@ TEST(TaiwanRun, TheTableHoldsEveryValueAtItsTimeNorthEastUp) {
     const std::vector<std::string> fields =
         fixed_fields(text, header_lines + 1, header_lines + rows, 0, 10);
     expect_table(
-        table_in(dir, "1-EAS.csv"),
+        table_in(dir, "1-EAS.dat.csv"),
         {"time_s", "chan2_0deg_accel_cm_s2", "chan3_90deg_accel_cm_s2", "chan1_up_accel_cm_s2"},
         {values_of(column_of_rows(fields, 4, 2)), values_of(column_of_rows(fields, 4, 3)),
          values_of(column_of_rows(fields, 4, 1))},

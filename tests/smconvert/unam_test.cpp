@@ -175,7 +175,7 @@ TEST(UnamRun, TheTableHoldsEveryValueAtItsTimeNorthEastVertical) {
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> fields =
         fixed_fields(text, header_lines + 1, header_lines + rows, 0, 10);
-    expect_table(table_in(dir, "ACAC1709.csv"),
+    expect_table(table_in(dir, "ACAC1709.191.csv"),
                  {"time_s", "chan2_0deg_accel_cm_s2", "chan3_90deg_accel_cm_s2",
                   "chan1_vertical_accel_cm_s2"},
                  {values_of(column_of_rows(fields, 3, 1)), values_of(column_of_rows(fields, 3, 2)),
@@ -191,5 +191,5 @@ TEST(UnamRun, AStatedCountTheRowsDisagreeWithIsAWarning) {
     EXPECT_EQ(run.err, "smconvert: short.191: line 72: warning: the header states 17500 points a "
                        "channel (NUM. TOTAL DE MUESTRAS), the data hold 17502 rows: the 17502 "
                        "rows are converted\n");
-    EXPECT_EQ(lines_of(dir.read("short.csv")).size(), 17503U);
+    EXPECT_EQ(lines_of(dir.read("short.191.csv")).size(), 17503U);
 }
