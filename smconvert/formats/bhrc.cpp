@@ -140,12 +140,8 @@ struct bhrc_reader {
         }
         channel& ch = r.channels.emplace_back();
         take_channel(ch, h, station);
-        check_tenths_of_g(h);
-        std::size_t count_line = 0;
-        const std::size_t count = points_of(h, count_line);
-        series& s = ch.data.emplace_back();
-        s.units = std::string("g"); // not from the literal: g++ 12 warns wrongly (-Wrestrict)
-        s.first_line = count_line;
+        std::size_t count = 0, count_line = 0;
+        series& s = tenths_of_g_series(ch, h, count, count_line);
         s.step = interval_of(h, count, count_line);
         read_announced_values(lines, VALUES, count, count_line, s.values);
         std::string_view line;

@@ -110,19 +110,9 @@ record read_usc(std::string_view text, const read_options&) {
     take_event(r, h);
     channel& ch = r.channels.emplace_back();
     take_channel(ch, h);
-    check_tenths_of_g(h);
-    std::size_t count_line = 0;
-    const std::size_t count = points_of(h, count_line);
-    series& s = ch.data.emplace_back();
-    s.units = std::string("g"); // not from the literal: g++ 12 warns wrongly (-Wrestrict)
-    s.first_line = count_line;
-    check_count_fits(lines, PAIRS, 2 * static_cast<std::uint64_t>(count), count_line);
-    std::vector<double> times;
-    read_pairs(lines, PAIRS, count, times, s.values);
-    if (const auto step = interval_of_times(times))
-        s.step = *step;
-    else
-        s.times = std::move(times);
+    std::size_t count = 0, count_line = 0;
+    series& s = tenths_of_g_series(ch, h, count, count_line);
+    read_timed_values(lines, PAIRS, count, count_line, s);
     check_nothing_after(lines, count);
     return r;
 }

@@ -3,6 +3,7 @@
 // such as "-99.17011-115.84550" included).
 #include "fields.h"
 
+#include "decimal.h"
 #include "refuse.h"
 #include "text.h"
 
@@ -302,6 +303,17 @@ void read_pairs(line_reader& lines, const data_layout& layout, std::size_t count
         times.push_back(fields[i]);
         values.push_back(fields[i + 1]);
     }
+}
+
+void read_timed_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                       std::size_t count_line, series& s) {
+    check_count_fits(lines, layout, 2 * static_cast<std::uint64_t>(count), count_line);
+    std::vector<double> times;
+    read_pairs(lines, layout, count, times, s.values);
+    if (const auto step = interval_of_times(times))
+        s.step = *step;
+    else
+        s.times = std::move(times);
 }
 
 std::size_t read_rows(line_reader& lines, const data_layout& layout,

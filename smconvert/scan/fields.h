@@ -56,6 +56,12 @@ void read_values(line_reader& lines, const data_layout& layout, std::size_t coun
 void read_pairs(line_reader& lines, const data_layout& layout, std::size_t count,
                 std::vector<double>& times, std::vector<double>& values);
 
+// Reads the `count` time and value pairs that line `count_line` announces into the series, after
+// refusing a count that the rest of the file cannot hold: its interval where the times are k
+// times one interval, else the times beside the values.
+void read_timed_values(line_reader& lines, const data_layout& layout, std::size_t count,
+                       std::size_t count_line, series& s);
+
 // Reads the rows of a table of columns, one row a line of `per_line` fields, from the line after
 // the one `lines` last gave to the last line that is not blank, as read_values reads them: field
 // j of each row appended to columns[j] (per_line columns). Gives the number of rows.

@@ -115,4 +115,14 @@ std::vector<std::string_view> first_lines(std::string_view text, std::size_t cou
     return lines;
 }
 
+series& tenths_of_g_series(channel& ch, const block_header& h, std::size_t& count,
+                           std::size_t& count_line) {
+    check_tenths_of_g(h);
+    count = points_of(h, count_line);
+    series& s = ch.data.emplace_back();
+    s.units = std::string("g"); // not from the literal: g++ 12 warns wrongly (-Wrestrict)
+    s.first_line = count_line;
+    return s;
+}
+
 } // namespace smconvert

@@ -2,6 +2,8 @@
 // CR directly before the LF is not part of it.
 #pragma once
 
+#include "../record.h"
+
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,10 @@ std::size_t points_of(const block_header& h, std::size_t& line);
 // The block's "UNITS ... G/10" line ("UNITS ARE SEC AND G/10"), or a refusal: its values are in
 // tenths of g.
 void check_tenths_of_g(const block_header& h);
+// The channel's new series of the block's values, in g from the file's tenths of g (its units
+// line checked first): `count` gets its points, `count_line` the line that states them.
+series& tenths_of_g_series(channel& ch, const block_header& h, std::size_t& count,
+                           std::size_t& count_line);
 
 // The first lines of a text, as many as `count`, without their line ends: what a predicate
 // looks at.
