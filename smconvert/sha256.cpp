@@ -77,7 +77,7 @@ void mix_block(state& hash, const unsigned char* block) {
 void mix_last_blocks(state& hash, const char* rest, std::size_t left, std::uint64_t total_bytes) {
     unsigned char tail[2 * BLOCK] = {};
     left %= BLOCK;
-    std::memcpy(tail, rest, left);
+    if (left > 0) std::memcpy(tail, rest, left); // an empty rest may have no address
     tail[left] = 0x80;
     const std::size_t blocks = left + 1 + LENGTH_BYTES > BLOCK ? 2 : 1;
     const std::uint64_t bits = total_bytes * 8;
@@ -110,6 +110,7 @@ std::string sha256_hex(std::string_view bytes) {
 sha256::sha256() : hash_(INITIAL_STATE) {}
 
 void sha256::update(std::string_view bytes) {
+    if (bytes.empty()) return; // an empty piece may have no address at all
     total_bytes_ += bytes.size();
     if (pending_bytes_ > 0) {
         const std::size_t taken = std::min(BLOCK - pending_bytes_, bytes.size());
