@@ -199,6 +199,7 @@ std::string sha256_hex(std::string_view bytes, sha256_path path) {
 sha256::sha256(sha256_path path) : path_(path), hash_(INITIAL_STATE) {}
 
 void sha256::update(std::string_view bytes) {
+    if (bytes.empty()) return; // its data() may be null, which memcpy must not be given
     total_bytes_ += bytes.size();
     if (pending_bytes_ > 0) {
         const std::size_t taken = std::min(BLOCK - pending_bytes_, bytes.size());
