@@ -19,11 +19,6 @@ constexpr std::string_view SEPARATE_INTERVALS =
 constexpr std::string_view SEPARATE_RECORDS =
     "; convert the files into separate tables, or give --force to put them into one";
 
-[[noreturn]] void refuse(const std::string& file, std::size_t line,
-                         std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {line, join(message)}};
-}
-
 // The first series of equally spaced values, and its file; none where every series has times
 // of its own.
 struct first_step {
@@ -42,18 +37,18 @@ first_step first_equally_spaced(const std::vector<source_file>& files) {
 void check_interval(const source_file& f, const series& s, const first_step& first) {
     if (!first.file || !s.times.empty() || same_interval(s.step, first.step)) return;
     const interval& step = first.step;
-    refuse(f.name, s.first_line,
-           {"the interval ", interval_text(s.step), " s differs from the ", interval_text(step),
-            " s of ", first.file->name, SEPARATE_INTERVALS});
+    refuse_file(f.name, s.first_line,
+                {"the interval ", interval_text(s.step), " s differs from the ",
+                 interval_text(step), " s of ", first.file->name, SEPARATE_INTERVALS});
 }
 
 // A fact that two files state differently: they are of different records.
 void check_same_fact(const source_file& f, const source_file& first, std::string_view what,
                      const std::string& a, const std::string& b) {
     if (a.empty() || b.empty() || a == b) return;
-    refuse(f.name, 0,
-           {"the file is of another record than ", first.name, " (", what, " \"", a, "\", not \"",
-            b, "\")", SEPARATE_RECORDS});
+    refuse_file(f.name, 0,
+                {"the file is of another record than ", first.name, " (", what, " \"", a,
+                 "\", not \"", b, "\")", SEPARATE_RECORDS});
 }
 
 // Files of one record: the same station and the same start, where both files state them.
@@ -63,25 +58,26 @@ void check_same_record(const source_file& f, const source_file& first) {
     };
     const record &r = f.r, &q = first.r;
     if (differ(r.station_number, q.station_number))
-        refuse(f.name, 0,
-               {"the file is of another record than ", first.name, " (station \"", r.station_number,
-                "\", not \"", q.station_number, "\")", SEPARATE_RECORDS});
+        refuse_file(f.name, 0,
+                    {"the file is of another record than ", first.name, " (station \"",
+                     r.station_number, "\", not \"", q.station_number, "\")", SEPARATE_RECORDS});
     if (differ(r.station_name, q.station_name))
-        refuse(f.name, 0,
-               {"the file is of another record than ", first.name, " (station \"", r.station_name,
-                "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
+        refuse_file(f.name, 0,
+                    {"the file is of another record than ", first.name, " (station \"",
+                     r.station_name, "\", not \"", q.station_name, "\")", SEPARATE_RECORDS});
     check_same_fact(f, first, "network", r.network, q.network);
     check_same_fact(f, first, "station", r.station_code, q.station_code);
     check_same_fact(f, first, "site", r.site, q.site);
     if (r.start_utc && q.start_utc) {
         if (!same_instant(*r.start_utc, *q.start_utc))
-            refuse(f.name, 0,
-                   {"the file is of another record than ", first.name, " (start ",
-                    iso8601(*r.start_utc), ", not ", iso8601(*q.start_utc), ")", SEPARATE_RECORDS});
+            refuse_file(f.name, 0,
+                        {"the file is of another record than ", first.name, " (start ",
+                         iso8601(*r.start_utc), ", not ", iso8601(*q.start_utc), ")",
+                         SEPARATE_RECORDS});
     } else if (differ(r.start_time, q.start_time)) {
-        refuse(f.name, 0,
-               {"the file is of another record than ", first.name, " (start time \"", r.start_time,
-                "\", not \"", q.start_time, "\")", SEPARATE_RECORDS});
+        refuse_file(f.name, 0,
+                    {"the file is of another record than ", first.name, " (start time \"",
+                     r.start_time, "\", not \"", q.start_time, "\")", SEPARATE_RECORDS});
     }
 }
 

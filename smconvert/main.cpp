@@ -389,10 +389,9 @@ void give_start(record& r, const std::optional<instant>& start, const std::strin
     if (!r.start_utc) {
         r.start_utc = start;
     } else if (!same_instant(*r.start_utc, *start)) {
-        throw file_refusal{
-            file,
-            {0, join({"the file states its start, ", iso8601(*r.start_utc), ", not the ",
-                      iso8601(*start), " of --start; leave out --start"})}};
+        refuse_file(file, 0,
+                    {"the file states its start, ", iso8601(*r.start_utc), ", not the ",
+                     iso8601(*start), " of --start; leave out --start"});
     }
 }
 
@@ -408,9 +407,9 @@ void check_names_differ(const std::vector<output>& outputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (outputs[i].name == outputs[j].name)
-                throw file_refusal{outputs[i].name,
-                                   {0, "two outputs of the run are due under this name; give "
-                                       "--report or -o another name"}};
+                refuse_file(outputs[i].name, 0,
+                            {"two outputs of the run are due under this name; give --report or "
+                             "-o another name"});
 }
 
 // An output's name as the metadata gives it: without the folder where it is the metadata's,

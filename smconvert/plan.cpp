@@ -22,11 +22,6 @@ constexpr std::string_view QUANTITY_TOKENS[] = {"accel", "veloc", "displ"};
 constexpr std::string_view QUANTITY_PLURALS[] = {"accelerations", "velocities", "displacements"};
 constexpr std::string_view QUANTITY_OPTIONS[] = {"", "--velocity", "--displacement"};
 
-[[noreturn]] void refuse(const std::string& file, std::size_t line,
-                         std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {line, join(message)}};
-}
-
 std::size_t index_of(quantity q) {
     return static_cast<std::size_t>(q);
 }
@@ -155,22 +150,23 @@ plan plan_columns(const record& r, const plan_options& options) {
             const channel& ch = *order[i];
             if (const series* s = series_of(ch, q)) {
                 if (s->units == "counts" && !options.acceleration_units.empty())
-                    refuse(ch.source, 0,
-                           {"the channel \"", ch.label,
-                            "\" holds raw counts, which no factor turns into units of "
-                            "acceleration; leave out --units"});
+                    refuse_file(ch.source, 0,
+                                {"the channel \"", ch.label,
+                                 "\" holds raw counts, which no factor turns into units of "
+                                 "acceleration; leave out --units"});
                 t.columns.push_back(column_of(ch, i, *s, units[index_of(q)]));
             } else if (q != quantity::acceleration)
-                refuse(ch.source, 0,
-                       {"no ", quantity_word(q), " data for the channel \"", ch.label,
-                        "\"; leave out ", QUANTITY_OPTIONS[index_of(q)],
-                        " (a PEER record's comes from its .VT2 or .DT2 file, given too)"});
+                refuse_file(ch.source, 0,
+                            {"no ", quantity_word(q), " data for the channel \"", ch.label,
+                             "\"; leave out ", QUANTITY_OPTIONS[index_of(q)],
+                             " (a PEER record's comes from its .VT2 or .DT2 file, given too)"});
         }
     }
     if (t.columns.empty())
-        refuse(r.channels.front().source, 0,
-               {"no acceleration data; give --velocity or --displacement for the data the file "
-                "holds"});
+        refuse_file(
+            r.channels.front().source, 0,
+            {"no acceleration data; give --velocity or --displacement for the data the file "
+             "holds"});
     make_names_unique(t.columns);
     t.step = t.columns.front().data->step;
     t.own_times = std::any_of(t.columns.begin(), t.columns.end(),

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "conversion.h"
+#include "join.h"
 #include "record.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,12 @@ struct file_refusal {
     std::string file;
     refusal why;
 };
+
+// Throws the refusal of `file` about its line `line` (0 for the file as a whole).
+[[noreturn]] inline void refuse_file(const std::string& file, std::size_t line,
+                                     std::initializer_list<std::string_view> message) {
+    throw file_refusal{file, {line, join(message)}};
+}
 
 struct plan_options {
     bool velocity = false;

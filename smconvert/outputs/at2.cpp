@@ -37,23 +37,21 @@ constexpr peer_kind KINDS[] = {
     {".DT2", "DISPLACEMENT TIME SERIES IN UNITS OF CM", "cm"},
 };
 
-[[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {0, join(message)}};
-}
-
 // The series' values in the file's units: as they are, or converted by one operation.
 conversion to_peer_units(const column& c, const peer_kind& kind) {
     const series& s = *c.data;
     if (s.units == kind.units) return {};
     if (s.units == "counts")
-        refuse(c.ch->source, {"the values of ", c.name,
-                              " are counts, which a PEER file cannot hold (it holds g, cm/s and "
-                              "cm); leave out --to at2"});
+        refuse_file(c.ch->source, 0,
+                    {"the values of ", c.name,
+                     " are counts, which a PEER file cannot hold (it holds g, cm/s and "
+                     "cm); leave out --to at2"});
     const std::optional<conversion> how = conversion_between(s.units, kind.units);
     if (!how)
-        refuse(c.ch->source, {"the values of ", c.name, " are in ", s.units,
-                              ", which smconvert does not convert to the ", kind.units,
-                              " of a PEER file; leave out --to at2"});
+        refuse_file(c.ch->source, 0,
+                    {"the values of ", c.name, " are in ", s.units,
+                     ", which smconvert does not convert to the ", kind.units,
+                     " of a PEER file; leave out --to at2"});
     return *how;
 }
 
@@ -126,7 +124,8 @@ std::string file_text(const record& r, const column& c, const peer_kind& kind) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double value = how(values[i]);
         if (!std::isfinite(value))
-            refuse(c.ch->source, {"value ", std::to_string(i + 1), " of ", c.name, NOT_FINITE});
+            refuse_file(c.ch->source, 0,
+                        {"value ", std::to_string(i + 1), " of ", c.name, NOT_FINITE});
         line += e15_7(value);
         if ((i + 1) % VALUES_PER_LINE == 0 || i + 1 == values.size()) {
             text.append(padded(line)).push_back('\n');

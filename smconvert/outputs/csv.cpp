@@ -167,10 +167,9 @@ void check_times(const plan& t) {
     const interval step = normalized(t.step);
     if (t.rows > 1 && step.units > std::numeric_limits<std::uint64_t>::max() / (t.rows - 1)) {
         const column& c = t.columns.front();
-        throw file_refusal{c.ch->source,
-                           {c.data->first_line, join({"the times of ", std::to_string(t.rows),
-                                                      " points at an interval of ",
-                                                      interval_text(t.step), TIMES_TOO_LARGE})}};
+        refuse_file(c.ch->source, c.data->first_line,
+                    {"the times of ", std::to_string(t.rows), " points at an interval of ",
+                     interval_text(t.step), TIMES_TOO_LARGE});
     }
 }
 

@@ -40,10 +40,6 @@ struct rate_terms {
     std::int16_t factor, multiplier;
 };
 
-[[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {0, join(message)}};
-}
-
 // 1/interval exactly: the interval is units / 10^decimals, so the rate is 10^decimals / units,
 // a whole rate as factor (times a multiplier where it is large), a fraction as factor and
 // divisor.
@@ -65,9 +61,10 @@ rate_terms rate_of(const column& c) {
         return {static_cast<std::int16_t>(-term(denominator)), 1};
     if (fits(numerator) && fits(denominator))
         return {term(numerator), static_cast<std::int16_t>(-term(denominator))};
-    refuse(c.ch->source, {"the interval of ", c.name,
-                          " gives a sample rate that miniSEED's header cannot state exactly; "
-                          "leave out --to mseed"});
+    refuse_file(c.ch->source, 0,
+                {"the interval of ", c.name,
+                 " gives a sample rate that miniSEED's header cannot state exactly; "
+                 "leave out --to mseed"});
 }
 
 // Big-endian fields at their offsets in one record.

@@ -21,10 +21,6 @@ constexpr int MICROSECOND_DIGITS = 6;
 constexpr std::string_view TOO_FAR = " s is too far from the start to write; the interval is "
                                      "wrong: fetch the file again from its archive";
 
-[[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {0, join(message)}};
-}
-
 std::uint64_t power_of_ten(int n) {
     std::uint64_t p = 1;
     for (int i = 0; i < n; ++i)
@@ -72,18 +68,20 @@ std::size_t trace_number(const plan& p, const channel* ch) {
 void check_equally_spaced(const plan& p, std::string_view format, std::string_view to) {
     for (const column& c : p.columns)
         if (!c.data->times.empty())
-            refuse(c.ch->source,
-                   {"the values of ", c.name, " have times of their own, not equally spaced, and ",
-                    format, " holds equally spaced samples only; leave out --to ", to,
-                    " (the table, --to csv, holds them)"});
+            refuse_file(c.ch->source, 0,
+                        {"the values of ", c.name,
+                         " have times of their own, not equally spaced, and ", format,
+                         " holds equally spaced samples only; leave out --to ", to,
+                         " (the table, --to csv, holds them)"});
 }
 
 std::int64_t start_microseconds(const record& r, const channel& ch, std::string_view format) {
     const std::optional<instant>& start = ch.start_utc ? ch.start_utc : r.start_utc;
     if (!start)
-        refuse(ch.source, {"the file states no start time, which ", format,
-                           " needs (its readers would take 1970-01-01); give it with --start "
-                           "TIME in UTC, such as --start 2012-02-13T21:06:45Z"});
+        refuse_file(ch.source, 0,
+                    {"the file states no start time, which ", format,
+                     " needs (its readers would take 1970-01-01); give it with --start "
+                     "TIME in UTC, such as --start 2012-02-13T21:06:45Z"});
     return microseconds_since_epoch(*start);
 }
 
@@ -99,8 +97,9 @@ std::int64_t offset_microseconds(const column& c, std::size_t k) {
         units = units / scale + (units % scale >= scale - scale / 2);
     }
     if (overflow || units > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        refuse(c.ch->source, {"the time of point ", std::to_string(k + 1), " at an interval of ",
-                              interval_text(c.data->step), TOO_FAR});
+        refuse_file(c.ch->source, 0,
+                    {"the time of point ", std::to_string(k + 1), " at an interval of ",
+                     interval_text(c.data->step), TOO_FAR});
     return static_cast<std::int64_t>(units);
 }
 

@@ -43,16 +43,13 @@ char orientation_code(const channel& ch) {
     return 0;
 }
 
-[[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {0, join(message)}};
-}
-
 void check_length(const std::string& file, std::string_view what, const std::string& code,
                   std::size_t limit, std::string_view format, std::string_view option) {
     if (code.size() <= limit) return;
-    refuse(file, {"the ", what, " code \"", code, "\" has ", std::to_string(code.size()),
-                  " characters, more than the ", std::to_string(limit), " that ", format,
-                  " holds; give a shorter one with ", option});
+    refuse_file(file, 0,
+                {"the ", what, " code \"", code, "\" has ", std::to_string(code.size()),
+                 " characters, more than the ", std::to_string(limit), " that ", format,
+                 " holds; give a shorter one with ", option});
 }
 
 } // namespace
@@ -85,18 +82,20 @@ void check_code_lengths(const record& r, const plan& p, const code_limits& limit
                         std::string_view format, std::string_view to) {
     const std::string& file = r.channels.front().source;
     if (r.station_code.empty())
-        refuse(file, {"the file states no station code or number, which ", format,
-                      " needs; give it with --station"});
+        refuse_file(file, 0,
+                    {"the file states no station code or number, which ", format,
+                     " needs; give it with --station"});
     check_length(file, "network", r.network, limits.network, format, "--network");
     check_length(file, "station", r.station_code, limits.station, format, "--station");
     for (const trace& t : traces_of(p)) {
         const channel& ch = *t.c->ch;
         check_length(ch.source, "location", ch.location, limits.location, format, "--location");
         if (ch.channel_code.size() > limits.channel)
-            refuse(ch.source, {"the channel code \"", ch.channel_code, "\" has ",
-                               std::to_string(ch.channel_code.size()),
-                               " characters, more than the ", std::to_string(limits.channel),
-                               " that ", format, " holds; leave out --to ", to});
+            refuse_file(ch.source, 0,
+                        {"the channel code \"", ch.channel_code, "\" has ",
+                         std::to_string(ch.channel_code.size()), " characters, more than the ",
+                         std::to_string(limits.channel), " that ", format,
+                         " holds; leave out --to ", to});
     }
 }
 
@@ -106,10 +105,10 @@ void check_distinct_codes(const record& r, const plan& p, std::string_view forma
         for (std::size_t j = 0; j < i; ++j) {
             const std::string id = trace_id(r, *traces[i].c->ch);
             if (id == trace_id(r, *traces[j].c->ch))
-                refuse(traces[i].c->ch->source,
-                       {"the columns ", traces[j].c->name, " and ", traces[i].c->name,
-                        " would both be the trace ", id, ", and ", format,
-                        " tells traces apart by their codes; convert their files separately"});
+                refuse_file(traces[i].c->ch->source, 0,
+                            {"the columns ", traces[j].c->name, " and ", traces[i].c->name,
+                             " would both be the trace ", id, ", and ", format,
+                             " tells traces apart by their codes; convert their files separately"});
         }
 }
 

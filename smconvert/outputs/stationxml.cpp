@@ -41,10 +41,6 @@ constexpr units_name UNITS[] = {
     {"counts", "COUNTS", "digital counts"},
 };
 
-[[noreturn]] void refuse(const std::string& file, std::initializer_list<std::string_view> message) {
-    throw file_refusal{file, {0, join(message)}};
-}
-
 // Text as XML holds it: the five characters of markup escaped, every byte that is not part of
 // valid UTF-8 and every control character XML forbids as U+FFFD.
 std::string xml_escaped(std::string_view text) {
@@ -224,9 +220,9 @@ std::string document(const record& r, const plan& p) {
 std::vector<output_file> write_stationxml(const output_request& q) {
     check_code_lengths(q.r, q.p, CODES, FORMAT, TO);
     if (!q.r.latitude || !q.r.longitude)
-        refuse(q.r.channels.front().source,
-               {"the file states no coordinates of the station, which StationXML requires; "
-                "leave out --to stationxml"});
+        refuse_file(q.r.channels.front().source, 0,
+                    {"the file states no coordinates of the station, which StationXML requires; "
+                     "leave out --to stationxml"});
     std::vector<output_file> files;
     files.push_back({join({q.stem, ".xml"}), bytes_of(document(q.r, q.p))});
     return files;
