@@ -63,16 +63,17 @@ const format* format_of(std::string_view head) {
     return nullptr;
 }
 
-void check_claimed(std::string_view head) {
+const format& claimed_format(std::string_view head) {
     if (head.empty()) throw refusal{0, "the file is empty; convert a published record"};
-    if (!format_of(head))
+    const format* f = format_of(head);
+    if (!f)
         throw refusal{0, join({"the file is none of the formats this program reads (",
                                names_of_formats(), "); convert a file of one of them"})};
+    return *f;
 }
 
 record read_record(std::string_view text, const read_options& options) {
-    check_claimed(head_of(text));
-    return format_of(head_of(text))->read(text, options);
+    return claimed_format(head_of(text)).read(text, options);
 }
 
 } // namespace smconvert

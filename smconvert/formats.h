@@ -44,9 +44,9 @@ std::string_view head_of(std::string_view text);
 // The format whose predicate claims the file's head; null where none does.
 const format* format_of(std::string_view head);
 
-// Refuses a file whose head no format claims, or that is empty: what a run says of it before it
-// reads any further.
-void check_claimed(std::string_view head);
+// The format that claims the file's head, or a refusal of a file that no format claims or that is
+// empty: what a run says of it before it reads any further.
+const format& claimed_format(std::string_view head);
 
 // The record of the bytes of one whole file, by the reader of its format; a refusal when no
 // format claims them.

@@ -303,8 +303,9 @@ std::string record_key_of(const std::string& name, bool& known) {
     known = false;
     try {
         input_file in(name, HEAD_BYTES);
-        if (!format_of(in.head())) return "unknown";
-        const record r = read_record(in.whole(), {false, false});
+        const format* f = format_of(in.head());
+        if (!f) return "unknown";
+        const record r = f->read(in.whole(), {false, false});
         known = true;
         return join({std::to_string(r.channels.size()), "\t", record_key(r)});
     } catch (const io_failure& f) {
@@ -357,8 +358,8 @@ std::vector<source_file> read_files(const options& o) {
     for (const std::string& name : o.files) {
         input_file in(name, HEAD_BYTES);
         try {
-            check_claimed(in.head());
-            files.push_back({name, read_record(in.whole(), wanted)});
+            const format& f = claimed_format(in.head());
+            files.push_back({name, f.read(in.whole(), wanted)});
             if (o.counts) check_counts_held(files.back().r);
         } catch (const refusal& r) {
             throw file_refusal{name, r};
