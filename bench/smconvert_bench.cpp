@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 const std::string cdmg_record = "CE89146.V2";
 const std::string cosmos_record = "us1000hyfh_akbmrp_AKBMR--n.1000hyfh.BNZ.--.acc.V2c";
 const std::string peer_record = "RSN763_LOMAP_GIL067.AT2";
+const std::vector<std::string> knet_record{"knet/AOM0011801241951.NS", "knet/AOM0011801241951.EW",
+                                           "knet/AOM0011801241951.UD"};
 
 constexpr int PAIRS = 21;
 constexpr int LARGE_PAIRS = 15;
@@ -112,6 +114,17 @@ run run_once(std::vector<std::string> args) {
     return {seconds, usage.ru_maxrss};
 }
 
+// The size of the table a conversion writes to standard output.
+std::size_t table_bytes(const std::vector<std::string>& convert) {
+    std::string command;
+    for (const std::string& arg : convert)
+        command += "'" + arg + "' ";
+    FILE* pipe = popen((command + "| wc -c").c_str(), "r");
+    unsigned long long bytes = 0;
+    if (!pipe || std::fscanf(pipe, "%llu", &bytes) != 1 || pclose(pipe) != 0) std::abort();
+    return bytes;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -139,14 +152,14 @@ struct pairs {
     }
 };
 
-// smconvert converts `file` in `dir`, over the table of the run before, paired with the floor.
-pairs against_floor(benchmark::State& state, const fs::path& dir, const fs::path& file) {
-    const std::string table = (dir / "table.csv").string();
-    const std::vector<std::string> convert{SMCONVERT_BIN, "-o", table, file.string()};
-    run_once(convert);
-    const std::vector<std::string> floor{SMCONVERT_IO_FLOOR, file.string(),
-                                         (dir / "floor.csv").string(),
-                                         std::to_string(fs::file_size(table))};
+// smconvert converts `files` into one table, written to standard output (which is /dev/null),
+// paired with a floor that reads the same files and writes as many bytes there.
+pairs against_floor(benchmark::State& state, const std::vector<fs::path>& files) {
+    std::vector<std::string> convert{SMCONVERT_BIN, "-o", "-"};
+    for (const fs::path& file : files)
+        convert.push_back(file.string());
+    std::vector<std::string> floor{SMCONVERT_IO_FLOOR, "-", std::to_string(table_bytes(convert))};
+    floor.insert(floor.end(), convert.begin() + 3, convert.end());
     pairs p;
     for (auto _ : state) {
         const run floor_run = run_once(floor);
@@ -158,35 +171,46 @@ pairs against_floor(benchmark::State& state, const fs::path& dir, const fs::path
     return p;
 }
 
-void WholeRunAgainstFloor(benchmark::State& state, const std::string& record) {
+// The files of a record, copied from the test data into a folder of the run's own.
+void WholeRunAgainstFloor(benchmark::State& state, const std::vector<std::string>& record) {
     const scratch dir;
-    const fs::path file = dir.path / record;
-    fs::copy_file(fs::path(SMCONVERT_DATA) / record, file);
-    against_floor(state, dir.path, file);
+    std::vector<fs::path> files;
+    for (const std::string& name : record) {
+        files.push_back(dir.path / fs::path(name).filename());
+        fs::copy_file(fs::path(SMCONVERT_DATA) / name, files.back());
+    }
+    against_floor(state, files);
 }
-BENCHMARK_CAPTURE(WholeRunAgainstFloor, CE89146_V2, cdmg_record)
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, CE89146_V2, std::vector{cdmg_record})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(PAIRS);
-BENCHMARK_CAPTURE(WholeRunAgainstFloor, COSMOS_V2c_42000, cosmos_record)
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, COSMOS_V2c_42000, std::vector{cosmos_record})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(PAIRS);
-BENCHMARK_CAPTURE(WholeRunAgainstFloor, PEER_AT2, peer_record)
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, PEER_AT2, std::vector{peer_record})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(PAIRS);
+BENCHMARK_CAPTURE(WholeRunAgainstFloor, KNET_3_files, knet_record)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(PAIRS);
 
-// The peak memory is the child's maximum resident set (wait4's ru_maxrss), which on Linux may
-// include this process's resident set at the spawn: `bench_mib` shows it to be far less.
+// The COSMOS record of 42,000 points made `repeats` times as long: the peak memory is the child's
+// maximum resident set (wait4's ru_maxrss), which on Linux may include this process's resident
+// set at the spawn: `bench_mib` shows it to be far less. Run at two sizes, one twice the other,
+// so that the growth of time and memory with the points can be read off.
 void LargeCosmosAgainstFloor(benchmark::State& state) {
+    const int repeats = static_cast<int>(state.range(0));
     const scratch dir;
     const fs::path file = dir.path / "large.V2c";
-    write_repeated_cosmos(file, LARGE_REPEATS);
-    const pairs p = against_floor(state, dir.path, file);
+    write_repeated_cosmos(file, repeats);
+    const pairs p = against_floor(state, {file});
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    const auto points = static_cast<double>(42000 * LARGE_REPEATS);
+    const auto points = static_cast<double>(42000 * repeats);
     state.counters["points"] = points;
     state.counters["input_mib"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
     state.counters["peak_mib"] = static_cast<double>(p.peak_kib) / 1024;
@@ -194,6 +218,8 @@ void LargeCosmosAgainstFloor(benchmark::State& state) {
     state.counters["bench_mib"] = static_cast<double>(self.ru_maxrss) / 1024;
 }
 BENCHMARK(LargeCosmosAgainstFloor)
+    ->Arg(LARGE_REPEATS / 2)
+    ->Arg(LARGE_REPEATS)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(LARGE_PAIRS);

@@ -426,19 +426,21 @@ std::string name_beside(const std::string& name, const std::string& metadata) {
     return folder == metadata_folder ? name.substr(slash + 1) : name;
 }
 
-// An output made as it is written, its size and digest taken from its blocks on the way.
+// An output made as it is written, its size and, where the metadata names it, its digest taken
+// from its blocks on the way.
 std::function<void(const block_sink&)>
-listed_as_made(const std::function<void(const block_sink&)>& make, written_output& listed) {
-    return [&make, &listed](const block_sink& put) {
+listed_as_made(const std::function<void(const block_sink&)>& make, written_output& listed,
+               bool digested) {
+    return [&make, &listed, digested](const block_sink& put) {
         sha256 digest;
         std::uint64_t bytes = 0;
         make([&](std::string_view block) {
-            digest.update(block);
+            if (digested) digest.update(block);
             bytes += block.size();
             put(block);
         });
         listed.bytes = bytes;
-        listed.sha256 = digest.hex();
+        if (digested) listed.sha256 = digest.hex();
     };
 }
 
@@ -472,7 +474,8 @@ int convert(const options& o) {
     std::function<void(const block_sink&)> to_standard_output;
     for (std::size_t i = 0; i < written.size(); ++i) {
         const std::function<void(const block_sink&)> make =
-            written[i].make ? listed_as_made(written[i].make, listed[i]) : nullptr;
+            written[i].make ? listed_as_made(written[i].make, listed[i], !o.metadata.empty())
+                            : nullptr;
         if (written[i].name == STANDARD_STREAM)
             to_standard_output = make ? make : [&bytes = written[i].bytes](const block_sink& put) {
                 put(bytes.view());

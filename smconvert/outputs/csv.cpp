@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace smconvert {
@@ -70,21 +71,23 @@ struct time_text {
 };
 
 // A column's values as the table writes them: from the digits their fields wrote, where the
-// reader kept them and the units stay; else from the doubles.
+// reader kept them and the units stay; else from the doubles, each text found once.
 struct cells {
     const std::vector<double>& values;
     const written_value* written;
     conversion convert;
+    std::unique_ptr<recent_value_texts> texts;
 
     explicit cells(const column& c)
         : values(c.data->values),
           written(c.convert.op == conversion::none && c.data->written.size() == values.size()
                       ? c.data->written.data()
                       : nullptr),
-          convert(c.convert) {}
+          convert(c.convert),
+          texts(written ? nullptr : std::make_unique<recent_value_texts>()) {}
 
     char* put(char* p, std::size_t k) const {
-        return written ? put_written(p, written[k]) : put_value(p, convert(values[k]));
+        return written ? put_written(p, written[k]) : texts->put(p, convert(values[k]));
     }
 };
 

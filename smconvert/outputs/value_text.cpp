@@ -141,6 +141,27 @@ char* put_written(char* p, written_value w) {
     return p + count;
 }
 
+recent_value_texts::recent_value_texts()
+    : slots_(std::make_unique<slot[]>(std::size_t{1} << SLOT_BITS)) {}
+
+char* recent_value_texts::put(char* p, double v) {
+    constexpr std::uint64_t FIBONACCI = 0x9E3779B97F4A7C15; // spreads near bits over the slots
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    slot& s = slots_[(bits * FIBONACCI) >> (64 - SLOT_BITS)];
+    if (s.size != 0 && s.bits == bits) {
+        std::memcpy(p, s.text, sizeof s.text);
+        return p + s.size;
+    }
+    char* const end = put_value(p, v);
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size <= sizeof s.text) {
+        s.bits = bits;
+        s.size = static_cast<std::uint8_t>(size);
+        std::memcpy(s.text, p, size);
+    }
+    return end;
+}
+
 std::size_t value_room(double v) {
     // Fewer than |e| * log10(2) + 1 integer digits or zeros after the point, and at most 17
     // significant digits, a point and a sign.

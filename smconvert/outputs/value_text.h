@@ -6,6 +6,8 @@
 #include "../record.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace smconvert {
 
@@ -21,6 +23,25 @@ char* put_value(char* p, double v);
 // as "0" whatever its sign. Puts it at p, where VALUE_ROOM bytes may be written; the end of the
 // text.
 char* put_written(char* p, written_value w);
+
+// The texts put_value gives, kept by the double's bits for the next value of the same bits: a
+// column of scaled counts holds a few thousand values many times over, whose texts are then
+// found once each. A text longer than a slot is not kept.
+class recent_value_texts {
+  public:
+    recent_value_texts();
+    // As put_value.
+    char* put(char* p, double v);
+
+  private:
+    static constexpr int SLOT_BITS = 11;
+    struct slot {
+        std::uint64_t bits;
+        std::uint8_t size; // 0 for a slot that holds no text yet
+        char text[23];
+    };
+    std::unique_ptr<slot[]> slots_;
+};
 
 // At least the length of the text put_value puts, and at most VALUE_ROOM.
 std::size_t value_room(double v);
