@@ -2,8 +2,10 @@
 
 #include "text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace smconvert {
 
@@ -30,6 +32,30 @@ double mean_of(wide_signed sum, std::size_t count, const count_scale* scale) {
     const wide_unsigned numerator = scale ? scale->numerator : 1;
     const wide_unsigned denominator = scale ? scale->denominator : 1;
     return nearest_quotient(sum < 0, magnitude(sum) * numerator, denominator * count);
+}
+
+// The most distinct counts scaled through a table: a table of as many doubles as the counts
+// themselves, or of this many, whichever is more.
+constexpr std::size_t TABLE_COUNTS = 1 << 16;
+
+// Appends each count scaled. A recorder's counts span a few thousand values, each met many
+// times, so where their span is small each count is scaled once, from a table by the count.
+void append_scaled(std::vector<double>& out, const std::vector<std::int32_t>& counts,
+                   const count_scale& scale) {
+    const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
+    const std::size_t span = counts.empty() ? 0 : static_cast<std::size_t>(
+                                                      std::int64_t{*high} - std::int64_t{*low} + 1);
+    if (span > std::max(TABLE_COUNTS, counts.size())) {
+        for (const std::int32_t count : counts)
+            out.push_back(scaled_count(count, scale));
+        return;
+    }
+    std::vector<double> table(span, std::numeric_limits<double>::quiet_NaN());
+    for (const std::int32_t count : counts) {
+        double& value = table[static_cast<std::size_t>(std::int64_t{count} - *low)];
+        if (std::isnan(value)) value = scaled_count(count, scale);
+        out.push_back(value);
+    }
 }
 
 } // namespace
@@ -83,11 +109,13 @@ void set_counts(series& s, const std::vector<std::int32_t>& counts,
     s.scale = scale;
     s.units = factor ? factor->units : "counts";
     s.values.reserve(s.values.size() + counts.size());
+    if (factor)
+        append_scaled(s.values, counts, *factor);
+    else
+        s.values.insert(s.values.end(), counts.begin(), counts.end());
     wide_signed sum = 0;
-    for (const std::int32_t count : counts) {
-        s.values.push_back(factor ? scaled_count(count, *factor) : count);
+    for (const std::int32_t count : counts)
         sum += count;
-    }
     s.mean = counts.empty() ? std::nullopt : std::optional(mean_of(sum, counts.size(), factor));
 }
 

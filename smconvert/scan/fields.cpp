@@ -9,8 +9,12 @@
 
 #include "../../recio/real_field.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace smconvert {
 
@@ -219,19 +223,20 @@ std::size_t room_for_values(const line_reader& lines, const data_layout& layout)
 }
 
 // Appends `count` fields from the lines after the one `lines` last gave, per_line a line, the
-// last line holding the rest; `pairs` tells that they alternate times and values; `written`, where
-// given, takes each value's digits.
+// last line holding the rest, of which the first `done` are already read; `pairs` tells that they
+// alternate times and values; `written`, where given, takes each value's digits.
 void read_fields(line_reader& lines, const data_layout& layout, std::size_t count, bool pairs,
-                 std::vector<double>& out, std::vector<written_value>* written) {
+                 std::vector<double>& out, std::vector<written_value>* written,
+                 std::size_t done = 0) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     // Room for the count, but never for more fields than the rest of the file can hold: a
     // damaged count must not ask for memory the file cannot fill.
     const std::size_t room = room_for_values(lines, layout);
-    out.reserve(out.size() + (count < room ? count : room));
+    out.reserve(out.size() + (count - done < room ? count - done : room));
     // The digits go beside values that have theirs, and none beside values that have none.
     if (written && written->size() != out.size()) forget_written(written);
     if (written) written->reserve(out.capacity());
-    for (std::size_t left = count; left > 0;) {
+    for (std::size_t left = count - done; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);
         const std::size_t fields = left < per_line ? left : per_line;
         check_line_length(line, lines.number, layout, fields);
@@ -239,6 +244,117 @@ void read_fields(line_reader& lines, const data_layout& layout, std::size_t coun
         if (fields < per_line) check_no_more_values(line, lines.number, layout, fields, count);
         left -= fields;
     }
+}
+
+// A file of many values is read by several threads at once where its full data lines are all of
+// one length, as a program writes them: line i then starts i lines' bytes after the first, and
+// each thread reads a share of whole lines into its own place of the values. Only a clean read
+// of every share is kept; a line of another length, a field that only the general path reads,
+// anything a share would refuse, and the values are read again from the start on one thread, so
+// that what a run gives, refusals included, is the same either way.
+constexpr std::size_t PARALLEL_VALUES = std::size_t{1} << 17;
+constexpr unsigned MAX_THREADS = 8;
+
+struct regular_lines {
+    const char* first;     // the first data line
+    std::size_t bytes;     // of a full line, with its line end
+    std::size_t columns;   // of its text, without the line end
+    std::size_t end_bytes; // of the line end: 1 (LF) or 2 (CR LF)
+};
+
+bool has_line_end(const char* from, std::size_t n) {
+    return std::memchr(from, '\n', n) != nullptr || std::memchr(from, '\r', n) != nullptr;
+}
+
+// Whether line i (from 0) of the regular lines is one: its line end where the first line's is,
+// and no line end in the columns that no field reads (the fields' fast steps take no line end).
+bool is_regular_line(const regular_lines& r, std::size_t i, std::size_t skip,
+                     std::size_t field_columns) {
+    const char* const line = r.first + i * r.bytes;
+    if (line[r.bytes - 1] != '\n' || (r.end_bytes == 2 && line[r.columns] != '\r')) return false;
+    return !has_line_end(line, skip) &&
+           !has_line_end(line + skip + field_columns, r.columns - skip - field_columns);
+}
+
+// Lines [from, to) of the regular lines, each of per_line fields, into values (and digits) from
+// field from * per_line on; false where a line is not regular or a field needs more than the fast
+// steps. `keeps_digits` is cleared where a value's digits are not its text.
+bool read_regular_share(const regular_lines& r, const data_layout& layout, std::size_t from,
+                        std::size_t to, double* values, written_value* digits,
+                        bool& keeps_digits) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    const auto skip = static_cast<std::size_t>(layout.skip);
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    for (std::size_t i = from; i < to; ++i) {
+        if (!is_regular_line(r, i, skip, per_line * width)) return false;
+        const char* field = r.first + i * r.bytes + skip;
+        for (std::size_t f = 0; f < per_line; ++f, field += width) {
+            short_field n;
+            if (!short_field_of(field, layout, n)) return false;
+            const std::size_t k = i * per_line + f;
+            values[k] = short_field_value(n);
+            if (digits) digits[k] = {n.m, n.minus, -n.x};
+            if (!digits_are_its_text(n)) keeps_digits = false;
+        }
+    }
+    return true;
+}
+
+// The regular lines that start the rest of the text, as its first line shows them; none where
+// they cannot hold the fields.
+std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t field_columns) {
+    const std::size_t lf = rest.substr(0, MAX_LINE_BYTES + 1).find('\n');
+    if (lf == std::string_view::npos || lf > MAX_LINE_BYTES) return std::nullopt;
+    regular_lines r{rest.data(), lf + 1, lf, 1};
+    if (lf > 0 && rest[lf - 1] == '\r') r = {rest.data(), lf + 1, lf - 1, 2};
+    if (r.columns < field_columns) return std::nullopt;
+    return r;
+}
+
+// The full data lines of `count` values read by several threads, where the layout and the file
+// allow it; `lines` is then after the last full line, whose values are in `out` (and `written`),
+// and the rest is left to the caller. False, with nothing changed, otherwise.
+bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout,
+                                 std::size_t count, std::vector<double>& out,
+                                 std::vector<written_value>*& written) {
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    const std::size_t full_lines = count / per_line;
+    if (count < PARALLEL_VALUES || threads < 2 || layout.shift != 0 || !out.empty() ||
+        (written && !written->empty()))
+        return false;
+    const std::string_view rest = lines.text.substr(lines.pos);
+    const auto field_columns = static_cast<std::size_t>(layout.skip) +
+                               per_line * static_cast<std::size_t>(layout.width);
+    const std::optional<regular_lines> r = regular_lines_of(rest, field_columns);
+    if (!r || full_lines > rest.size() / r->bytes) return false;
+    out.resize(full_lines * per_line);
+    if (written) written->resize(out.size());
+    std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
+    try {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            const std::size_t from = full_lines * t / threads, to = full_lines * (t + 1) / threads;
+            workers.emplace_back([&, t, from, to] {
+                bool keeps = true;
+                clean[t] = read_regular_share(*r, layout, from, to, out.data(),
+                                              written ? written->data() : nullptr, keeps);
+                keeps_digits[t] = keeps;
+            });
+        }
+    } catch (const std::system_error&) {
+        clean.assign(threads, 0); // no thread to be had: the values are read on this one
+    }
+    if (std::find(clean.begin(), clean.end(), 0) != clean.end()) {
+        out.clear();
+        if (written) written->clear();
+        return false;
+    }
+    if (written && std::find(keeps_digits.begin(), keeps_digits.end(), 0) != keeps_digits.end())
+        forget_written(written);
+    lines.pos += full_lines * r->bytes;
+    lines.number += full_lines;
+    return true;
 }
 
 // The lines after the one `lines` last gave, up to the last that is not blank.
@@ -290,6 +406,10 @@ void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) 
 
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out, std::vector<written_value>* written) {
+    if (read_full_lines_in_parallel(lines, layout, count, out, written)) {
+        read_fields(lines, layout, count, false, out, written, out.size());
+        return;
+    }
     read_fields(lines, layout, count, false, out, written);
 }
 

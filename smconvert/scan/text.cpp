@@ -26,14 +26,6 @@ char lower(char c) {
 
 } // namespace
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string_view trim(std::string_view text) {
     text = without_leading_blanks(text);
     while (!text.empty() && is_blank(text.back()))

@@ -12,8 +12,14 @@
 
 namespace smconvert {
 
-bool is_blank(char c); // a space or a tab
-bool is_digit(char c);
+// A space or a tab.
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The text without the blanks (spaces and tabs) around it.
 std::string_view trim(std::string_view text);
