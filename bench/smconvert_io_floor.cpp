@@ -24,7 +24,8 @@ bool read_whole(const char* path, file_text& file) {
     if (in < 0 || ::fstat(in, &st) != 0 || st.st_size == 0) return false;
     file.size = static_cast<std::size_t>(st.st_size);
     file.bytes.reset(new char[file.size + 1]);
-    const bool whole = ::read(in, file.bytes.get(), file.size + 1) == static_cast<ssize_t>(file.size);
+    const bool whole =
+        ::read(in, file.bytes.get(), file.size + 1) == static_cast<ssize_t>(file.size);
     return ::close(in) == 0 && whole;
 }
 

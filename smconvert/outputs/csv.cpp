@@ -83,8 +83,7 @@ struct cells {
           written(c.convert.op == conversion::none && c.data->written.size() == values.size()
                       ? c.data->written.data()
                       : nullptr),
-          convert(c.convert),
-          texts(written ? nullptr : std::make_unique<recent_value_texts>()) {}
+          convert(c.convert), texts(written ? nullptr : std::make_unique<recent_value_texts>()) {}
 
     char* put(char* p, std::size_t k) const {
         return written ? put_written(p, written[k]) : texts->put(p, convert(values[k]));

@@ -43,8 +43,8 @@ constexpr std::size_t TABLE_COUNTS = 1 << 16;
 void append_scaled(std::vector<double>& out, const std::vector<std::int32_t>& counts,
                    const count_scale& scale) {
     const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
-    const std::size_t span = counts.empty() ? 0 : static_cast<std::size_t>(
-                                                      std::int64_t{*high} - std::int64_t{*low} + 1);
+    const std::size_t span =
+        counts.empty() ? 0 : static_cast<std::size_t>(std::int64_t{*high} - std::int64_t{*low} + 1);
     if (span > std::max(TABLE_COUNTS, counts.size())) {
         for (const std::int32_t count : counts)
             out.push_back(scaled_count(count, scale));

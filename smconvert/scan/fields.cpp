@@ -280,8 +280,7 @@ bool is_regular_line(const regular_lines& r, std::size_t i, std::size_t skip,
 // field from * per_line on; false where a line is not regular or a field needs more than the fast
 // steps. `keeps_digits` is cleared where a value's digits are not its text.
 bool read_regular_share(const regular_lines& r, const data_layout& layout, std::size_t from,
-                        std::size_t to, double* values, written_value* digits,
-                        bool& keeps_digits) {
+                        std::size_t to, double* values, written_value* digits, bool& keeps_digits) {
     const auto width = static_cast<std::size_t>(layout.width);
     const auto skip = static_cast<std::size_t>(layout.skip);
     const auto per_line = static_cast<std::size_t>(layout.per_line);
@@ -314,9 +313,8 @@ std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t
 // The full data lines of `count` values read by several threads, where the layout and the file
 // allow it; `lines` is then after the last full line, whose values are in `out` (and `written`),
 // and the rest is left to the caller. False, with nothing changed, otherwise.
-bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout,
-                                 std::size_t count, std::vector<double>& out,
-                                 std::vector<written_value>*& written) {
+bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout, std::size_t count,
+                                 std::vector<double>& out, std::vector<written_value>*& written) {
     const unsigned threads = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t full_lines = count / per_line;
@@ -324,8 +322,8 @@ bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout,
         (written && !written->empty()))
         return false;
     const std::string_view rest = lines.text.substr(lines.pos);
-    const auto field_columns = static_cast<std::size_t>(layout.skip) +
-                               per_line * static_cast<std::size_t>(layout.width);
+    const auto field_columns =
+        static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
     const std::optional<regular_lines> r = regular_lines_of(rest, field_columns);
     if (!r || full_lines > rest.size() / r->bytes) return false;
     out.resize(full_lines * per_line);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -154,3 +156,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<damaged_case>& info) { return info.param.name; });
 
 } // namespace
+
+// A file of many values is read by several threads where its data lines are of one length; what
+// it gives must be what the reading of the same lines a few at a time gives, which is always on
+// one thread: the values, their digits, where the reading stops and any refusal.
+struct many_values_case {
+    const char* name;
+    const char* layout;
+    std::size_t per_line;
+    std::string text; // the announcement, then the data lines, then a line after them
+    std::size_t count;
+};
+
+void PrintTo(const many_values_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr std::size_t MANY = 200003; // more than one thread's reading takes, not whole lines
+
+// Field k of an E15.6 or E15.7 column as a program writes it.
+std::string exponent_field(std::size_t k, int decimals) {
+    const double value = ((k * 7919) % 200001 - 100000.0) * 1.0e-9;
+    char text[32];
+    std::snprintf(text, sizeof text, "%15.*E", decimals, value);
+    return text;
+}
+
+std::string many_lines(std::size_t per_line, int decimals, const std::string& eol,
+                       std::size_t count = MANY) {
+    std::string text = "announcement" + eol;
+    for (std::size_t k = 0; k < count; ++k) {
+        text += exponent_field(k, decimals);
+        if ((k + 1) % per_line == 0 || k + 1 == count) text += eol;
+    }
+    return text + "End-of-data" + eol;
+}
+
+// The text with `erased` characters from column `at` (from 0) of line `line` (from 1) replaced
+// by `by`.
+std::string changed_at(std::string text, std::size_t line, std::size_t at, std::size_t erased,
+                       const std::string& by) {
+    std::size_t start = 0;
+    for (std::size_t n = 1; n < line; ++n)
+        start = text.find('\n', start) + 1;
+    return text.replace(start + at, erased, by);
+}
+
+struct values_read {
+    std::vector<double> values;
+    std::vector<smconvert::written_value> written;
+    std::size_t next_line = 0;
+    std::string refusal_text;
+};
+
+values_read read_in_steps(const many_values_case& c, std::size_t step) {
+    line_reader lines(c.text);
+    std::string_view announcement;
+    lines.next(announcement);
+    values_read r;
+    try {
+        for (std::size_t done = 0; done < c.count; done += step)
+            read_values(lines, *parse_data_layout(c.layout), std::min(step, c.count - done),
+                        r.values, &r.written);
+    } catch (const refusal& f) {
+        r.refusal_text = "line " + std::to_string(f.line) + ": " + f.message;
+    }
+    r.next_line = lines.number + 1;
+    return r;
+}
+
+class ManyValues : public testing::TestWithParam<many_values_case> {};
+
+TEST_P(ManyValues, ReadAsAFewAtATime) {
+    const many_values_case& c = GetParam();
+    const values_read whole = read_in_steps(c, c.count);
+    const values_read in_steps = read_in_steps(c, 1000 * c.per_line);
+    EXPECT_EQ(whole.refusal_text, in_steps.refusal_text);
+    if (!in_steps.refusal_text.empty()) return;
+    ASSERT_EQ(whole.values.size(), c.count);
+    EXPECT_EQ(whole.values, in_steps.values);
+    ASSERT_EQ(whole.written.size(), in_steps.written.size());
+    for (std::size_t k = 0; k < whole.written.size(); ++k) {
+        EXPECT_EQ(whole.written[k].digits, in_steps.written[k].digits) << k;
+        EXPECT_EQ(whole.written[k].negative, in_steps.written[k].negative) << k;
+        EXPECT_EQ(whole.written[k].decimals, in_steps.written[k].decimals) << k;
+    }
+    EXPECT_EQ(whole.next_line, in_steps.next_line);
+}
+
+const std::string one_a_line = many_lines(1, 6, "\n");
+const std::string five_a_line = many_lines(5, 7, "\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ManyValues,
+    testing::Values(
+        many_values_case{"OneALine", "(1E15.6)", 1, one_a_line, MANY},
+        many_values_case{"FiveALineTheLastShort", "(5E15.7)", 5, five_a_line, MANY},
+        many_values_case{"CrLf", "(5E15.7)", 5, many_lines(5, 7, "\r\n"), MANY},
+        many_values_case{"OneLineEndsInCrLf", "(1E15.6)", 1,
+                         changed_at(one_a_line, 150000, 15, 0, "\r"), MANY},
+        many_values_case{"OneLineLonger", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, " "),
+                         MANY},
+        many_values_case{"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""),
+                         MANY},
+        many_values_case{"AFieldOnlyTheGeneralPathReads", "(5E15.7)", 5,
+                         changed_at(five_a_line, 30000, 0, 15, "  -1.2345678E-4"), MANY},
+        many_values_case{"ADamagedField", "(1E15.6)", 1, changed_at(one_a_line, 190000, 5, 1, "x"),
+                         MANY},
+        many_values_case{"ABlankField", "(1E15.6)", 1,
+                         changed_at(one_a_line, 100, 0, 15, std::string(15, ' ')), MANY},
+        many_values_case{"AValueWhoseDigitsAreNotItsText", "(1E15.6)", 1,
+                         changed_at(one_a_line, 170000, 0, 15, "   1.234567E+20"), MANY},
+        many_values_case{"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
+        many_values_case{"FewerThanTheLinesHold", "(1E15.6)", 1, one_a_line, MANY - 7}));

@@ -96,6 +96,24 @@ TEST(ValueText, AgreesWithTheLibraryAroundEachPowerOfTen) {
     }
 }
 
+// The texts kept for repeated values are the texts put_value gives, whichever slot a value
+// meets: a value again, another in its slot, a zero of either sign, a text too long to keep.
+TEST(ValueText, RecentTextsAreTheTextsOfTheirValues) {
+    std::mt19937_64 random(11);
+    std::vector<double> values{0.0, -0.0, 0.0, 1e300, 1e300, 1e-300, -1e-300};
+    for (int i = 0; i < 200000; ++i) {
+        const auto count = static_cast<std::int32_t>(random() % 20001) - 10000; // many repeats
+        values.push_back(count * (3920.0 / 8388608.0));
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    smconvert::recent_value_texts texts;
+    for (const double v : values) {
+        if (!std::isfinite(v)) continue;
+        char text[smconvert::VALUE_ROOM];
+        ASSERT_EQ(std::string(text, texts.put(text, v)), library_text(v)) << v;
+    }
+}
+
 std::string written_text(smconvert::written_value w) {
     char text[smconvert::VALUE_ROOM];
     return {text, smconvert::put_written(text, w)};
