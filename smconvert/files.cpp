@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -622,6 +623,15 @@ bool write_error_stream(std::string_view text) {
     }
     sigaction(SIGPIPE, &old, nullptr);
     return written;
+}
+
+void prefer_large_pages(const void* start, std::size_t bytes) {
+    // The whole pages within the range; madvise wants the start of one.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(start) + bytes;
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
 }
 
 } // namespace smconvert

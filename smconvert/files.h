@@ -23,6 +23,11 @@ struct io_failure {
     int error = 0;     // errno; 0 when `doing` says it all
 };
 
+// Asks the system to back the memory at `start` with large pages where it can: the values of a
+// large file are first touched a page at a time, and a large page is one fault where small ones
+// are 512. A hint only: the memory is the same either way.
+void prefer_large_pages(const void* start, std::size_t bytes);
+
 // An input file, open, with its head read.
 class input_file {
   public:

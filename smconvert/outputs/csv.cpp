@@ -6,12 +6,19 @@
 #include "outputs.h"
 #include "value_text.h"
 
+#include "../threads.h"
+
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace smconvert {
 
@@ -160,6 +167,135 @@ void with_own_times(const plan& t, const std::vector<cells>& columns, table_bloc
     }
 }
 
+// Rows [from, to) of a table of one time column, made in `bytes`; `next_row` comes before each.
+template <typename before_row>
+void rows_of(const plan& t, const std::vector<cells>& columns, std::size_t from, std::size_t to,
+             byte_buffer& bytes, const before_row& next_row) {
+    const time_text time(t.step);
+    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+    for (std::size_t k = from; k < to; ++k) {
+        next_row();
+        char* p = time.put(bytes.room(row_room), k);
+        for (const cells& c : columns) {
+            *p++ = ',';
+            if (k < c.values.size()) p = c.put(p, k);
+        }
+        *p++ = '\n';
+        bytes.commit(p);
+    }
+}
+
+// A large table of values that keep their digits is made by several threads at once, in rounds
+// of a share a thread: each share is a run of rows made in a buffer of its own, and the buffers
+// are handed on in their order, so that the bytes are those of one thread. The threads make a
+// round in one set of buffers while this one hands on the round before from the other, and then
+// joins in. A buffer holds about SHARE_BYTES, so that the memory stays small. Values without
+// their digits share a cache of texts, and are made on one thread.
+constexpr std::size_t PARALLEL_ROWS = std::size_t{1} << 17;
+constexpr std::size_t SHARE_BYTES = std::size_t{1} << 18;
+constexpr std::size_t ROW_BYTES_PER_COLUMN = 24; // about a value's text and its comma
+
+struct parallel_rows {
+    const plan& t;
+    const std::vector<cells>& columns;
+    unsigned shares; // a round's
+    std::size_t share_rows;
+    std::vector<byte_buffer> buffers;         // two sets of `shares`
+    std::vector<std::exception_ptr> failures; // of each buffer's making
+    std::atomic<unsigned> next_share = 0;     // of the round being made
+    std::size_t round = 0;                    // the round being made
+    bool finished = false;
+
+    parallel_rows(const plan& p, const std::vector<cells>& c, unsigned n)
+        : t(p), columns(c), shares(n),
+          share_rows(
+              std::max<std::size_t>(1024, SHARE_BYTES / ((c.size() + 1) * ROW_BYTES_PER_COLUMN))),
+          buffers(2 * n), failures(2 * n) {}
+
+    std::size_t rounds() const {
+        const std::size_t round_rows = share_rows * shares;
+        return (t.rows + round_rows - 1) / round_rows;
+    }
+    // The shares of the round not yet taken by another thread.
+    void make_shares() {
+        const std::size_t set = round % 2 * shares;
+        for (unsigned s; (s = next_share.fetch_add(1)) < shares;) {
+            const std::size_t from = std::min(t.rows, (round * shares + s) * share_rows);
+            // Made in a buffer of this thread's own, whose count of bytes no other thread's
+            // shares a cache line with.
+            byte_buffer made = std::move(buffers[set + s]);
+            made.clear();
+            try {
+                rows_of(t, columns, from, std::min(t.rows, from + share_rows), made, [] {});
+            } catch (...) {
+                failures[set + s] = std::current_exception();
+            }
+            buffers[set + s] = std::move(made);
+        }
+    }
+    // The buffers of round r, in their order.
+    void hand_on(std::size_t r, table_blocks& out) const {
+        const std::size_t set = r % 2 * shares;
+        for (std::size_t b = set; b < set + shares; ++b) {
+            if (failures[b]) std::rethrow_exception(failures[b]);
+            out.flush();
+            if (!buffers[b].view().empty()) out.put(buffers[b].view());
+        }
+    }
+};
+
+void make_rows_in_parallel(parallel_rows& rows, table_blocks& out, unsigned threads) {
+    std::barrier sync(static_cast<std::ptrdiff_t>(threads) + 1);
+    const auto work = [&rows, &sync] {
+        for (;;) {
+            sync.arrive_and_wait(); // a round is set, or the end
+            if (rows.finished) return;
+            rows.make_shares();
+            sync.arrive_and_wait(); // the round is made
+        }
+    };
+    std::exception_ptr failure;
+    std::vector<std::jthread> workers;
+    try {
+        while (workers.size() < threads)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this one makes what the others would have.
+    }
+    for (std::size_t missing = workers.size(); missing < threads; ++missing)
+        sync.arrive_and_drop();
+    const std::size_t rounds = rows.rounds();
+    for (std::size_t r = 0; r <= rounds && !failure; ++r) {
+        rows.round = r;
+        rows.next_share = 0;
+        if (r < rounds) sync.arrive_and_wait();
+        try {
+            if (r > 0) rows.hand_on(r - 1, out);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (r < rounds) {
+            rows.make_shares();
+            sync.arrive_and_wait();
+        }
+    }
+    rows.finished = true;
+    sync.arrive_and_wait();
+    for (std::jthread& w : workers)
+        w.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool in_parallel(const plan& t, const std::vector<cells>& columns, table_blocks& out) {
+    const unsigned threads = worker_threads();
+    if (t.rows < PARALLEL_ROWS || threads < 2 ||
+        std::any_of(columns.begin(), columns.end(), [](const cells& c) { return !c.written; }))
+        return false;
+    parallel_rows rows(t, columns, threads);
+    make_rows_in_parallel(rows, out, threads - 1);
+    return true;
+}
+
 } // namespace
 
 // The time of every row must be exact: the last row's time, in units of the interval's last
@@ -187,20 +323,10 @@ void write_table(const plan& t, bool header, const block_sink& put) {
         const std::string head = header_text(t);
         out.bytes.commit(std::copy(head.begin(), head.end(), out.bytes.room(head.size())));
     }
-    if (t.own_times) {
+    if (t.own_times)
         with_own_times(t, columns, out);
-    } else {
-        const time_text time(t.step);
-        for (std::size_t k = 0; k < t.rows; ++k) {
-            char* p = time.put(out.row(), k);
-            for (const cells& c : columns) {
-                *p++ = ',';
-                if (k < c.values.size()) p = c.put(p, k);
-            }
-            *p++ = '\n';
-            out.bytes.commit(p);
-        }
-    }
+    else if (!in_parallel(t, columns, out))
+        rows_of(t, columns, 0, t.rows, out.bytes, [&out] { out.row(); });
     out.flush();
 }
 

@@ -7,6 +7,9 @@
 #include "refuse.h"
 #include "text.h"
 
+#include "../files.h"
+#include "../threads.h"
+
 #include "../../recio/real_field.h"
 
 #include <algorithm>
@@ -253,7 +256,6 @@ void read_fields(line_reader& lines, const data_layout& layout, std::size_t coun
 // anything a share would refuse, and the values are read again from the start on one thread, so
 // that what a run gives, refusals included, is the same either way.
 constexpr std::size_t PARALLEL_VALUES = std::size_t{1} << 17;
-constexpr unsigned MAX_THREADS = 8;
 
 struct regular_lines {
     const char* first;     // the first data line
@@ -315,7 +317,7 @@ std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t
 // and the rest is left to the caller. False, with nothing changed, otherwise.
 bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout, std::size_t count,
                                  std::vector<double>& out, std::vector<written_value>*& written) {
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+    const unsigned threads = worker_threads();
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t full_lines = count / per_line;
     if (count < PARALLEL_VALUES || threads < 2 || layout.shift != 0 || !out.empty() ||
@@ -326,8 +328,14 @@ bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout, 
         static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
     const std::optional<regular_lines> r = regular_lines_of(rest, field_columns);
     if (!r || full_lines > rest.size() / r->bytes) return false;
+    out.reserve(full_lines * per_line + per_line);
+    prefer_large_pages(out.data(), out.capacity() * sizeof(double));
     out.resize(full_lines * per_line);
-    if (written) written->resize(out.size());
+    if (written) {
+        written->reserve(out.capacity());
+        prefer_large_pages(written->data(), written->capacity() * sizeof(written_value));
+        written->resize(out.size());
+    }
     std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
     try {
         std::vector<std::jthread> workers;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -95,3 +99,47 @@ TEST(CsvTable, EveryRowsTimeIsExact) {
 }
 
 } // namespace
+
+// A record of two channels of many values, one shorter, each value with the digits its field
+// wrote.
+record many_values_with_digits() {
+    std::mt19937_64 random(5);
+    record r;
+    for (const std::size_t count : {std::size_t{300001}, std::size_t{299000}}) {
+        channel& ch = r.channels.emplace_back(channel_of(static_cast<int>(r.channels.size()) + 1,
+                                                         r.channels.empty() ? "up" : "h1", {}));
+        series& s = ch.data.front();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t digits = random() % 1000000000000000;
+            const bool negative = random() % 2 == 1;
+            const int decimals = static_cast<int>(random() % 12);
+            const std::string text =
+                join({negative ? "-" : "", std::to_string(digits), "e-", std::to_string(decimals)});
+            s.values.push_back(std::strtod(text.c_str(), nullptr));
+            s.written.push_back({digits, negative, decimals});
+        }
+    }
+    return r;
+}
+
+// A large table is made by several threads from the values' digits; made from the doubles, it is
+// made on one thread, and the two texts of a value are the same.
+TEST(CsvTable, ALargeTableIsTheSameMadeByManyThreadsAsByOne) {
+    const record with_digits = many_values_with_digits();
+    record without = with_digits;
+    for (channel& ch : without.channels)
+        ch.data.front().written.clear();
+    EXPECT_EQ(csv_of(with_digits), csv_of(without));
+}
+
+TEST(CsvTable, AFailureToHandOnALargeTablesBlockEndsItsMaking) {
+    const record r = many_values_with_digits();
+    const plan p = plan_columns(r, {});
+    int blocks = 0;
+    EXPECT_THROW(write_table(p, true,
+                             [&blocks](std::string_view) {
+                                 if (++blocks == 5) throw std::runtime_error("no room");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(blocks, 5);
+}
