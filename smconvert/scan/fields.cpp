@@ -249,12 +249,13 @@ void read_fields(line_reader& lines, const data_layout& layout, std::size_t coun
     }
 }
 
-// A file of many values is read by several threads at once where its full data lines are all of
-// one length, as a program writes them: line i then starts i lines' bytes after the first, and
-// each thread reads a share of whole lines into its own place of the values. Only a clean read
-// of every share is kept; a line of another length, a field that only the general path reads,
-// anything a share would refuse, and the values are read again from the start on one thread, so
-// that what a run gives, refusals included, is the same either way.
+// Full data lines all of one length, as a program writes them, are read without looking for
+// each line's end: line i starts i lines' bytes after the first, which each line's own end
+// confirms. Those of a large file are read by several threads at once, each a share of whole
+// lines into its own place of the values. Only a clean read of every share is kept; a line of
+// another length, a field that only the general path reads, anything a share would refuse, and
+// the values are read again from the start by the line, so that what a run gives, refusals
+// included, is the same either way.
 constexpr std::size_t PARALLEL_VALUES = std::size_t{1} << 17;
 
 struct regular_lines {
@@ -262,6 +263,7 @@ struct regular_lines {
     std::size_t bytes;     // of a full line, with its line end
     std::size_t columns;   // of its text, without the line end
     std::size_t end_bytes; // of the line end: 1 (LF) or 2 (CR LF)
+    bool unread_columns;   // columns that no field reads: skipped, or past the fields
 };
 
 bool has_line_end(const char* from, std::size_t n) {
@@ -274,8 +276,9 @@ bool is_regular_line(const regular_lines& r, std::size_t i, std::size_t skip,
                      std::size_t field_columns) {
     const char* const line = r.first + i * r.bytes;
     if (line[r.bytes - 1] != '\n' || (r.end_bytes == 2 && line[r.columns] != '\r')) return false;
-    return !has_line_end(line, skip) &&
-           !has_line_end(line + skip + field_columns, r.columns - skip - field_columns);
+    return !r.unread_columns ||
+           (!has_line_end(line, skip) &&
+            !has_line_end(line + skip + field_columns, r.columns - skip - field_columns));
 }
 
 // Lines [from, to) of the regular lines, each of per_line fields, into values (and digits) from
@@ -303,53 +306,66 @@ bool read_regular_share(const regular_lines& r, const data_layout& layout, std::
 
 // The regular lines that start the rest of the text, as its first line shows them; none where
 // they cannot hold the fields.
-std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t field_columns) {
+std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t skip,
+                                              std::size_t field_columns) {
     const std::size_t lf = rest.substr(0, MAX_LINE_BYTES + 1).find('\n');
     if (lf == std::string_view::npos || lf > MAX_LINE_BYTES) return std::nullopt;
-    regular_lines r{rest.data(), lf + 1, lf, 1};
-    if (lf > 0 && rest[lf - 1] == '\r') r = {rest.data(), lf + 1, lf - 1, 2};
+    regular_lines r{rest.data(), lf + 1, lf, 1, false};
+    if (lf > 0 && rest[lf - 1] == '\r') r = {rest.data(), lf + 1, lf - 1, 2, false};
     if (r.columns < field_columns) return std::nullopt;
+    r.unread_columns = r.columns != field_columns || skip != 0;
     return r;
 }
 
-// The full data lines of `count` values read by several threads, where the layout and the file
+// Room for `count` values (and their digits), on large pages where the values are many.
+void make_room(std::vector<double>& out, std::vector<written_value>* written, std::size_t count,
+               bool many) {
+    out.reserve(count);
+    if (many) prefer_large_pages(out.data(), out.capacity() * sizeof(double));
+    out.resize(count);
+    if (!written) return;
+    written->reserve(out.capacity());
+    if (many) prefer_large_pages(written->data(), written->capacity() * sizeof(written_value));
+    written->resize(count);
+}
+
+// The full data lines of `count` values read as regular lines, where the layout and the file
 // allow it; `lines` is then after the last full line, whose values are in `out` (and `written`),
 // and the rest is left to the caller. False, with nothing changed, otherwise.
-bool read_full_lines_in_parallel(line_reader& lines, const data_layout& layout, std::size_t count,
-                                 std::vector<double>& out, std::vector<written_value>*& written) {
-    const unsigned threads = worker_threads();
+bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std::size_t count,
+                             std::vector<double>& out, std::vector<written_value>*& written) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t full_lines = count / per_line;
-    if (count < PARALLEL_VALUES || threads < 2 || layout.shift != 0 || !out.empty() ||
-        (written && !written->empty()))
+    if (full_lines == 0 || layout.shift != 0 || !out.empty() || (written && !written->empty()))
         return false;
     const std::string_view rest = lines.text.substr(lines.pos);
     const auto field_columns =
         static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
-    const std::optional<regular_lines> r = regular_lines_of(rest, field_columns);
+    const std::optional<regular_lines> r =
+        regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
     if (!r || full_lines > rest.size() / r->bytes) return false;
-    out.reserve(full_lines * per_line + per_line);
-    prefer_large_pages(out.data(), out.capacity() * sizeof(double));
-    out.resize(full_lines * per_line);
-    if (written) {
-        written->reserve(out.capacity());
-        prefer_large_pages(written->data(), written->capacity() * sizeof(written_value));
-        written->resize(out.size());
-    }
+    const unsigned threads = count >= PARALLEL_VALUES ? std::max(worker_threads(), 1u) : 1;
+    make_room(out, written, full_lines * per_line, threads > 1);
     std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
-    try {
+    const auto share = [&](unsigned t) {
+        const std::size_t from = full_lines * t / threads, to = full_lines * (t + 1) / threads;
+        bool keeps = true;
+        clean[t] = read_regular_share(*r, layout, from, to, out.data(),
+                                      written ? written->data() : nullptr, keeps);
+        keeps_digits[t] = keeps;
+    };
+    {
         std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            const std::size_t from = full_lines * t / threads, to = full_lines * (t + 1) / threads;
-            workers.emplace_back([&, t, from, to] {
-                bool keeps = true;
-                clean[t] = read_regular_share(*r, layout, from, to, out.data(),
-                                              written ? written->data() : nullptr, keeps);
-                keeps_digits[t] = keeps;
-            });
+        unsigned t = 1;
+        try {
+            for (; t < threads; ++t)
+                workers.emplace_back(share, t);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one reads the shares the others would have.
         }
-    } catch (const std::system_error&) {
-        clean.assign(threads, 0); // no thread to be had: the values are read on this one
+        for (; t < threads; ++t)
+            share(t);
+        share(0);
     }
     if (std::find(clean.begin(), clean.end(), 0) != clean.end()) {
         out.clear();
@@ -412,7 +428,7 @@ void refuse_count_beyond_file(std::string_view count, std::size_t announced_at) 
 
 void read_values(line_reader& lines, const data_layout& layout, std::size_t count,
                  std::vector<double>& out, std::vector<written_value>* written) {
-    if (read_full_lines_in_parallel(lines, layout, count, out, written)) {
+    if (read_full_regular_lines(lines, layout, count, out, written)) {
         read_fields(lines, layout, count, false, out, written, out.size());
         return;
     }
