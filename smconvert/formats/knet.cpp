@@ -165,19 +165,34 @@ void take_direction(record& r, channel& ch, const header& h, network n) {
     set_orientation_from_words(ch, DIRECTION_WORDS[index % KIKNET_BOREHOLE_LAST]);
 }
 
-// The counts of one data line into `out`; how many the line holds.
+// The counts of one data line into `out`; how many the line holds. Each is a token (a run of
+// other characters than blanks) that parse_count takes, read here in one pass over the line.
 std::size_t take_line_counts(std::string_view line, std::size_t number,
                              std::vector<std::int32_t>& out) {
-    text_scan s{line};
     std::size_t taken = 0;
-    for (std::string_view token = s.token(); !token.empty(); token = s.token()) {
-        const std::optional<std::int32_t> count = parse_count(token);
-        if (!count) refuse(number, {"\"", token, "\" is not a count of the recorder; ", DAMAGED});
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        while (p != end && is_blank(*p))
+            ++p;
+        if (p == end) return taken;
+        const char* const token = p;
+        const bool negative = *p == '-';
+        if (negative || *p == '+') ++p;
+        const char* const digits = p;
+        std::int64_t value = 0;
+        for (; p != end && is_digit(*p) && value <= MAX_COUNT; ++p)
+            value = value * 10 + (*p - '0');
+        if (p == digits || value > MAX_COUNT || (p != end && !is_blank(*p))) {
+            while (p != end && !is_blank(*p))
+                ++p;
+            refuse(number, {"\"", std::string_view(token, static_cast<std::size_t>(p - token)),
+                            "\" is not a count of the recorder; ", DAMAGED});
+        }
         if (++taken > COUNTS_PER_LINE)
             refuse(number, {"more than eight counts on the line; ", DAMAGED});
-        out.push_back(*count);
+        out.push_back(static_cast<std::int32_t>(negative ? -value : value));
     }
-    return taken;
 }
 
 // Every count after the header: eight to a line, the last line short; blank lines only after

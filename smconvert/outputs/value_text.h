@@ -34,7 +34,7 @@ class recent_value_texts {
     char* put(char* p, double v);
 
   private:
-    static constexpr int SLOT_BITS = 11;
+    static constexpr int SLOT_BITS = 13;
     struct slot {
         std::uint64_t bits;
         std::uint8_t size; // 0 for a slot that holds no text yet
