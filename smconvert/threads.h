@@ -1,16 +1,20 @@
-// How many threads a large record's work is shared among: the processors, at most eight, since
-// beyond that the shares are too small for their threads' start to pay.
+// How many threads a record's work is shared among: one for each ITEMS_PER_THREAD of its values
+// or rows, so that a thread's start (tens of microseconds) pays, and at most as many as there
+// are processors, or eight, beyond which the shares are too small to pay.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <thread>
 
 namespace smconvert {
 
+inline constexpr std::size_t ITEMS_PER_THREAD = std::size_t{1} << 16;
 inline constexpr unsigned MAX_THREADS = 8;
 
-inline unsigned worker_threads() {
-    return std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+inline unsigned threads_for(std::size_t items) {
+    const unsigned most = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+    return static_cast<unsigned>(std::clamp<std::size_t>(items / ITEMS_PER_THREAD, 1, most));
 }
 
 } // namespace smconvert

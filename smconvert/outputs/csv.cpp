@@ -191,7 +191,6 @@ void rows_of(const plan& t, const std::vector<cells>& columns, std::size_t from,
 // round in one set of buffers while this one hands on the round before from the other, and then
 // joins in. A buffer holds about SHARE_BYTES, so that the memory stays small. Values without
 // their digits share a cache of texts, and are made on one thread.
-constexpr std::size_t PARALLEL_ROWS = std::size_t{1} << 17;
 constexpr std::size_t SHARE_BYTES = std::size_t{1} << 18;
 constexpr std::size_t ROW_BYTES_PER_COLUMN = 24; // about a value's text and its comma
 
@@ -287,8 +286,8 @@ void make_rows_in_parallel(parallel_rows& rows, table_blocks& out, unsigned thre
 }
 
 bool in_parallel(const plan& t, const std::vector<cells>& columns, table_blocks& out) {
-    const unsigned threads = worker_threads();
-    if (t.rows < PARALLEL_ROWS || threads < 2 ||
+    const unsigned threads = threads_for(t.rows);
+    if (threads < 2 ||
         std::any_of(columns.begin(), columns.end(), [](const cells& c) { return !c.written; }))
         return false;
     parallel_rows rows(t, columns, threads);

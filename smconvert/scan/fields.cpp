@@ -256,7 +256,6 @@ void read_fields(line_reader& lines, const data_layout& layout, std::size_t coun
 // another length, a field that only the general path reads, anything a share would refuse, and
 // the values are read again from the start by the line, so that what a run gives, refusals
 // included, is the same either way.
-constexpr std::size_t PARALLEL_VALUES = std::size_t{1} << 17;
 
 struct regular_lines {
     const char* first;     // the first data line
@@ -344,7 +343,7 @@ bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std:
     const std::optional<regular_lines> r =
         regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
     if (!r || full_lines > rest.size() / r->bytes) return false;
-    const unsigned threads = count >= PARALLEL_VALUES ? std::max(worker_threads(), 1u) : 1;
+    const unsigned threads = threads_for(count);
     make_room(out, written, full_lines * per_line, threads > 1);
     std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
     const auto share = [&](unsigned t) {
