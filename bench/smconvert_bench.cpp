@@ -92,15 +92,17 @@ struct run {
     long peak_kib; // the child's maximum resident set, as wait4 reports it
 };
 
-// One whole process, from its start to its end; its standard output is /dev/null.
-run run_once(std::vector<std::string> args) {
+// One whole process, from its start to its end; its standard output is the file `output`,
+// emptied first, as a shell's redirection empties it.
+run run_once(std::vector<std::string> args, const std::string& output = "/dev/null") {
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0666);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
@@ -152,18 +154,19 @@ struct pairs {
     }
 };
 
-// smconvert converts `files` into one table, written to standard output (which is /dev/null),
-// paired with a floor that reads the same files and writes as many bytes there.
+// smconvert converts `files` into one table, written to standard output (a file of its own,
+// beside them), paired with a floor that reads the same files and writes as many bytes there.
 pairs against_floor(benchmark::State& state, const std::vector<fs::path>& files) {
     std::vector<std::string> convert{SMCONVERT_BIN, "-o", "-"};
     for (const fs::path& file : files)
         convert.push_back(file.string());
     std::vector<std::string> floor{SMCONVERT_IO_FLOOR, "-", std::to_string(table_bytes(convert))};
     floor.insert(floor.end(), convert.begin() + 3, convert.end());
+    const std::string table = (files.front().parent_path() / "table.csv").string();
     pairs p;
     for (auto _ : state) {
-        const run floor_run = run_once(floor);
-        const run program_run = run_once(convert);
+        const run floor_run = run_once(floor, table);
+        const run program_run = run_once(convert, table);
         p.add(floor_run, program_run);
         state.SetIterationTime(program_run.seconds);
     }
