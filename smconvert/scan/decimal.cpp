@@ -2,6 +2,8 @@
 
 #include "refuse.h"
 
+#include "../../recio/real_field.h"
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,9 @@ namespace {
 
 // The largest number of 15 digits, which a double tells from its neighbours.
 constexpr std::uint64_t MAX_DOUBLE_DIGITS_VALUE = 999'999'999'999'999;
+
+// The largest integer below which every integer is an exact double.
+constexpr std::uint64_t MAX_EXACT_INTEGER = std::uint64_t{1} << 53;
 
 std::size_t digits_at_front(std::string_view text) {
     std::size_t n = 0;
@@ -49,8 +54,15 @@ std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals
 }
 
 double to_double(const decimal& number) {
-    // The digits with an exponent are the same rational as the file's text, so the platform's
-    // conversion rounds both to the same double.
+    // Digits below 2^53 and a power of ten up to 10^22 are both exact doubles, so their one
+    // quotient is the correctly rounded value of the decimal.
+    if (number.digits <= MAX_EXACT_INTEGER && number.decimals >= 0 &&
+        number.decimals <= MAX_EXACT_POW10) {
+        const double v = exact_quotient(number.digits, number.decimals);
+        return number.negative ? -v : v;
+    }
+    // Otherwise the digits with an exponent are the same rational as the file's text, so the
+    // platform's conversion rounds both to the same double.
     char text[48];
     const int length =
         std::snprintf(text, sizeof text, "%s%llue-%d", number.negative ? "-" : "",

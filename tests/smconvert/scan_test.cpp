@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,27 @@ TEST(Rows, EachFieldToItsColumnUpToTheLastLineThatIsNotBlank) {
     EXPECT_EQ(columns, (std::vector<std::vector<double>>{{1, 3}, {2, 4}}));
     line_reader gap("  1.0  2.0\n\n  3.0  4.0\n");
     EXPECT_THROW(read_rows(gap, {2, 5, 0}, columns), refusal);
+}
+
+// A decimal's double is the platform's reading of its text, whether one division gives it (up
+// to 2^53 and 22 decimals) or the platform itself.
+TEST(DecimalValue, IsThePlatformsReadingOfItsText) {
+    std::mt19937_64 random(3);
+    const std::uint64_t edges[] = {
+        0, 1, (std::uint64_t{1} << 53) - 1, 1ull << 53, (1ull << 53) + 1, 999999999999999999};
+    for (int i = 0; i < 400000; ++i) {
+        const bool negative = random() % 2 == 1;
+        const std::uint64_t digits =
+            i < 60 ? edges[i % 6] : random() % (i % 3 == 0 ? 1000000000000000000 : 10000000);
+        const int decimals = static_cast<int>(random() % 19);
+        const std::string text =
+            (negative ? "-" : "") + std::to_string(digits) + "e-" + std::to_string(decimals);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double value = to_double({negative, digits, decimals});
+        ASSERT_EQ(value, expected) << text;
+        ASSERT_EQ(std::signbit(value), std::signbit(expected)) << text;
+    }
 }
 
 TEST(IntervalOfTimes, KTimesOneIntervalExactlyOnTheDecimals) {
