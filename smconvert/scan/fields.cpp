@@ -138,6 +138,15 @@ bool short_field_of(const char* field, const data_layout& layout, short_field& n
                : plain_field_number(field, w, d, n) || exponent_field_number(field, w, d, n);
 }
 
+// The field's number with its decimal point moved `shift` places, by the fast steps: the same
+// decimal as moved_point's text, whose double is then found the same way; false where the fast
+// steps do not take the field or the moved power of ten is beyond the exact ones.
+bool moved_short_field(const char* field, const data_layout& layout, short_field& n) {
+    if (!short_field_of(field, layout, n)) return false;
+    n.x += layout.shift;
+    return n.x >= -MAX_EXACT_POW10 && n.x <= MAX_EXACT_POW10;
+}
+
 // Whether the number's digits are the shortest text of its double: at most EXACT_DIGITS of them
 // lie before the point. Two decimals of so few digits never read to the same double; beyond,
 // the double is an integer at least 2^53, whose text is its exact value.
@@ -166,10 +175,10 @@ void read_line_values(std::string_view line, std::size_t number, const data_layo
         const char* field = line.data() + first;
         const bool moved = layout.shift != 0 && (!pairs || (index + i) % 2 == 1);
         short_field n;
-        if (moved) {
+        if (moved && !moved_short_field(field, layout, n)) {
             out.push_back(shifted_field({field, width}, layout, number, first));
             if (written) forget_written(written);
-        } else if (short_field_of(field, layout, n)) {
+        } else if (moved || short_field_of(field, layout, n)) {
             const double value = short_field_value(n);
             if (written && !digits_are_its_text(n)) forget_written(written);
             if (written) written->push_back({n.m, n.minus, -n.x});

@@ -2,6 +2,7 @@
 // is moved on the file's own digits, time and value pairs, rows of columns, the interval of
 // times that are k times one interval, lettered coordinates, compass directions, and dates and
 // zones of more forms.
+#include "../../smconvert/outputs/value_text.h"
 #include "../../smconvert/scan/coordinates.h"
 #include "../../smconvert/scan/decimal.h"
 #include "../../smconvert/scan/fields.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,6 +68,45 @@ TEST(MovedPoint, EachValueIsTheDoubleOfItsShiftedDecimal) {
         const std::vector<double> values = read_text(text, {1, width, c.decimals, 0, c.shift}, 1);
         ASSERT_EQ(values.size(), 1U);
         EXPECT_EQ(values[0], platform(c.shifted));
+    }
+}
+
+// Fields of every shape the fast steps take, their points moved either way: each value is the
+// double of the moved decimal, and the digits kept beside it write the double's own text.
+TEST(MovedPoint, GeneratedFieldsAreTheDoublesOfTheirMovedDecimals) {
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 200000; ++i) {
+        const bool exponent = random() % 2 == 1;
+        const int shift = static_cast<int>(random() % 7) - 3;
+        const int decimals = 1 + static_cast<int>(random() % 6);
+        std::string digits = std::to_string(random() % 10000000);
+        const std::size_t point = random() % (digits.size() + 1);
+        const std::string sign = random() % 2 ? "-" : "";
+        std::string number = sign + digits.substr(0, point) + "." + digits.substr(point);
+        int power = shift;
+        if (exponent) {
+            const int e = static_cast<int>(random() % 9) - 4;
+            char tail[8];
+            std::snprintf(tail, sizeof tail, "E%+03d", e);
+            number += tail;
+            power += e;
+        }
+        const int width = exponent ? 15 : 12;
+        const std::string field = std::string(width - number.size(), ' ') + number;
+        const std::string moved = sign + digits.substr(0, point) + "." + digits.substr(point) +
+                                  "e" + std::to_string(power);
+        SCOPED_TRACE(field + " moved " + std::to_string(shift));
+        const std::string line = field + "\n";
+        line_reader lines(line);
+        std::vector<double> values;
+        std::vector<written_value> written;
+        read_values(lines, {1, width, decimals, 0, shift, exponent}, 1, values, &written);
+        ASSERT_EQ(values.size(), 1U);
+        ASSERT_EQ(values[0], platform(moved));
+        if (written.empty()) continue;
+        char text[VALUE_ROOM], expected[VALUE_ROOM];
+        ASSERT_EQ(std::string(text, put_written(text, written[0])),
+                  std::string(expected, put_value(expected, values[0])));
     }
 }
 
