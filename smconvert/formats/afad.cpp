@@ -170,10 +170,10 @@ void read_rows(line_reader& lines, record& r) {
         text_scan s{line};
         std::size_t column = 0;
         for (std::string_view field = s.token(); !field.empty(); field = s.token(), ++column) {
-            const std::optional<double> value = number_of(field);
+            const std::optional<decimal> value = parse_decimal(field);
             if (!value)
                 refuse(lines.number, {"the field \"", field, "\" is not a number; ", DAMAGED});
-            if (column < columns) r.channels[column].data.front().values.push_back(*value);
+            if (column < columns) append_decimal(r.channels[column].data.front(), *value);
         }
         if (column != columns)
             refuse(lines.number,

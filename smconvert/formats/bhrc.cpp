@@ -143,7 +143,7 @@ struct bhrc_reader {
         std::size_t count = 0, count_line = 0;
         series& s = tenths_of_g_series(ch, h, count, count_line);
         s.step = interval_of(h, count, count_line);
-        read_announced_values(lines, VALUES, count, count_line, s.values);
+        read_announced_values(lines, VALUES, count, count_line, s.values, &s.written);
         std::string_view line;
         if (lines.next(line) && !is_end_line(line))
             refuse(lines.number,

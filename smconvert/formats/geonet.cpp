@@ -341,7 +341,7 @@ struct geonet_reader {
         s.step = step;
         s.first_line = count_line;
         take_peak(s, text_line(b, PEAK_LINE[q]), pre_event);
-        read_values(lines, DATA_LAYOUT, points, s.values);
+        read_values(lines, DATA_LAYOUT, points, s.values, &s.written);
     }
 };
 

@@ -325,7 +325,8 @@ record read_smc(std::string_view text, const read_options&) {
     s.units = "cm/s2";
     s.first_line = count_line;
     std::vector<double> read;
-    read_announced_values(lines, DATA_LAYOUT, numbers, count_line, step ? s.values : read);
+    read_announced_values(lines, DATA_LAYOUT, numbers, count_line, step ? s.values : read,
+                          step ? &s.written : nullptr);
     if (step)
         s.step = *step;
     else

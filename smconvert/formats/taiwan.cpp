@@ -188,7 +188,8 @@ record read_taiwan(std::string_view text, const read_options&) {
     const std::vector<std::string> names = components_of(h);
     const data_layout layout = layout_of(h, names.size() + 1);
     std::vector<std::vector<double>> columns;
-    const std::size_t rows = read_rows(lines, layout, columns);
+    std::vector<std::vector<written_value>> written;
+    const std::size_t rows = read_rows(lines, layout, columns, written);
     if (rows == 0) refuse(h.last_line, {"no rows of values after the header; ", CUT});
     const std::optional<interval> step = interval_of_times(columns[0]);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -200,6 +201,7 @@ record read_taiwan(std::string_view text, const read_options&) {
         s.units = units;
         s.first_line = h.last_line;
         s.values = std::move(columns[i + 1]);
+        s.written = std::move(written[i + 1]);
         if (step)
             s.step = *step;
         else

@@ -247,7 +247,8 @@ record read_unam(std::string_view text, const read_options&) {
     const std::string units = units_of(h);
     const data_layout layout = layout_of(h, directions.size());
     std::vector<std::vector<double>> columns;
-    const std::size_t rows = read_rows(lines, layout, columns);
+    std::vector<std::vector<written_value>> written;
+    const std::size_t rows = read_rows(lines, layout, columns, written);
     if (rows == 0) refuse(h.heading_end, {"no rows of values after the columns' heading; ", CUT});
     for (std::size_t i = 0; i < directions.size(); ++i) {
         channel& ch = r.channels.emplace_back();
@@ -259,6 +260,7 @@ record read_unam(std::string_view text, const read_options&) {
         s.step = step;
         s.first_line = h.heading_end;
         s.values = std::move(columns[i]);
+        s.written = std::move(written[i]);
     }
     take_peaks(r, h);
     check_counts(r, h, rows);

@@ -72,6 +72,15 @@ double to_double(const decimal& number) {
     return value;
 }
 
+void append_decimal(series& s, const decimal& number) {
+    const bool kept_so_far = s.written.size() == s.values.size();
+    s.values.push_back(to_double(number));
+    if (kept_so_far && number.digits <= MAX_DOUBLE_DIGITS_VALUE)
+        s.written.push_back({number.digits, number.negative, number.decimals});
+    else
+        s.written.clear();
+}
+
 std::optional<interval> leading_interval(text_scan& scan) {
     scan.skip_blanks();
     const std::string_view s = scan.rest;

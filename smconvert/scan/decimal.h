@@ -33,6 +33,11 @@ std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals
 // The double nearest the decimal, as the platform's conversion of its text gives it.
 double to_double(const decimal& number);
 
+// Appends the decimal's double to the series, and its digits beside the others' as long as every
+// value's digits are its double's shortest text: at most 15 of them, since two decimals of so
+// few digits never read to the same double.
+void append_decimal(series& s, const decimal& number);
+
 // An unsigned decimal such as ".005", "0.0050" or "20" at the front of the scan, exactly; the
 // scan moves past it.
 std::optional<interval> leading_interval(text_scan& scan);

@@ -467,16 +467,25 @@ void read_timed_values(line_reader& lines, const data_layout& layout, std::size_
 }
 
 std::size_t read_rows(line_reader& lines, const data_layout& layout,
-                      std::vector<std::vector<double>>& columns) {
+                      std::vector<std::vector<double>>& columns,
+                      std::vector<std::vector<written_value>>& written) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t rows = lines_before_trailing_blanks(lines);
     std::vector<double> fields;
-    read_fields(lines, layout, rows * per_line, false, fields, nullptr);
+    std::vector<written_value> digits;
+    read_fields(lines, layout, rows * per_line, false, fields, &digits);
     columns.resize(per_line);
+    written.resize(per_line);
     for (std::size_t j = 0; j < per_line; ++j) {
         columns[j].reserve(columns[j].size() + rows);
         for (std::size_t k = 0; k < rows; ++k)
             columns[j].push_back(fields[k * per_line + j]);
+        if (digits.size() != fields.size() || written[j].size() + rows != columns[j].size()) {
+            written[j].clear();
+            continue;
+        }
+        for (std::size_t k = 0; k < rows; ++k)
+            written[j].push_back(digits[k * per_line + j]);
     }
     return rows;
 }

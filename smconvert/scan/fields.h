@@ -64,9 +64,11 @@ void read_timed_values(line_reader& lines, const data_layout& layout, std::size_
 
 // Reads the rows of a table of columns, one row a line of `per_line` fields, from the line after
 // the one `lines` last gave to the last line that is not blank, as read_values reads them: field
-// j of each row appended to columns[j] (per_line columns). Gives the number of rows.
+// j of each row appended to columns[j] (per_line columns), and its digits to written[j] where
+// every field's digits are kept (else the written columns stay empty). Gives the number of rows.
 std::size_t read_rows(line_reader& lines, const data_layout& layout,
-                      std::vector<std::vector<double>>& columns);
+                      std::vector<std::vector<double>>& columns,
+                      std::vector<std::vector<written_value>>& written);
 
 // Passes over the lines that `count` values laid out as `layout` take without decoding them:
 // their number, their line ends, their lengths and the unused columns of the last are refused as

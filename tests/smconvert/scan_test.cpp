@@ -140,12 +140,29 @@ TEST(Pairs, TimesAsWrittenValuesWithTheirPointMoved) {
 }
 
 TEST(Rows, EachFieldToItsColumnUpToTheLastLineThatIsNotBlank) {
-    line_reader lines("  1.0  2.0\r\n  3.0  4.0\r\n\r\n  \n");
+    line_reader lines("  1.0  2.0\r\n  3.0 -4.5\r\n\r\n  \n");
     std::vector<std::vector<double>> columns;
-    EXPECT_EQ(read_rows(lines, {2, 5, 0}, columns), 2U);
-    EXPECT_EQ(columns, (std::vector<std::vector<double>>{{1, 3}, {2, 4}}));
+    std::vector<std::vector<written_value>> written;
+    EXPECT_EQ(read_rows(lines, {2, 5, 0}, columns, written), 2U);
+    EXPECT_EQ(columns, (std::vector<std::vector<double>>{{1, 3}, {2, -4.5}}));
+    ASSERT_EQ(written.size(), 2U);
+    ASSERT_EQ(written[1].size(), 2U);
+    char text[VALUE_ROOM];
+    EXPECT_EQ(std::string(text, put_written(text, written[1][1])), "-4.5");
     line_reader gap("  1.0  2.0\n\n  3.0  4.0\n");
-    EXPECT_THROW(read_rows(gap, {2, 5, 0}, columns), refusal);
+    EXPECT_THROW(read_rows(gap, {2, 5, 0}, columns, written), refusal);
+}
+
+TEST(Rows, AFieldWithoutItsDigitsLeavesEveryColumnWithout) {
+    // The second row's last field has a blank among its digits: only the general path reads it.
+    line_reader lines("  1.0  2.0\n  3.0 1 .5\n");
+    std::vector<std::vector<double>> columns;
+    std::vector<std::vector<written_value>> written;
+    EXPECT_EQ(read_rows(lines, {2, 5, 0}, columns, written), 2U);
+    EXPECT_EQ(columns, (std::vector<std::vector<double>>{{1, 3}, {2, 1.5}}));
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_TRUE(written[0].empty());
+    EXPECT_TRUE(written[1].empty());
 }
 
 // A decimal's double is the platform's reading of its text, whether one division gives it (up
@@ -167,6 +184,27 @@ TEST(DecimalValue, IsThePlatformsReadingOfItsText) {
         ASSERT_EQ(value, expected) << text;
         ASSERT_EQ(std::signbit(value), std::signbit(expected)) << text;
     }
+}
+
+// Decimals of up to 15 digits keep them beside their doubles, and the digits write the double's
+// own text; one of more digits leaves the series without any.
+TEST(DecimalValue, DigitsOfUpTo15KeptBesideTheDoubles) {
+    std::mt19937_64 random(23);
+    series s;
+    for (int i = 0; i < 100000; ++i) {
+        const decimal d{random() % 2 == 1, random() % 1000000000000000,
+                        static_cast<int>(random() % 19)};
+        append_decimal(s, d);
+        ASSERT_EQ(s.written.size(), s.values.size());
+        char text[VALUE_ROOM], expected[VALUE_ROOM];
+        ASSERT_EQ(std::string(text, put_written(text, s.written.back())),
+                  std::string(expected, put_value(expected, s.values.back())));
+    }
+    append_decimal(s, {false, 1000000000000000, 3});
+    EXPECT_TRUE(s.written.empty());
+    append_decimal(s, {false, 5, 3});
+    EXPECT_TRUE(s.written.empty());
+    EXPECT_EQ(s.values.back(), 0.005);
 }
 
 TEST(IntervalOfTimes, KTimesOneIntervalExactlyOnTheDecimals) {
