@@ -134,21 +134,44 @@ bool plain_field_number(const char* p, std::int32_t w, std::int32_t d, short_fie
     return true;
 }
 
+namespace {
+
+bool is_exponent_letter(char c) {
+    const char letter = static_cast<char>(c | 0x20); // 0x20 is the bit between the cases
+    return letter == 'e' || letter == 'd';
+}
+
+bool is_sign(char c) {
+    return c == '-' || c == '+';
+}
+
+// The exponent in the last columns of the w at p: a letter of either case, a sign and two digits
+// ("E-03") or one ("E-3"); how many columns it takes, 0 where the field ends in neither.
+std::int32_t exponent_columns(const char* p, std::int32_t w, std::int32_t& exponent) {
+    if (w > 4 && is_exponent_letter(p[w - 4]) && is_sign(p[w - 3]) && digit_of(p[w - 2]) < 10 &&
+        digit_of(p[w - 1]) < 10) {
+        exponent = static_cast<std::int32_t>(digit_of(p[w - 2]) * 10 + digit_of(p[w - 1]));
+        if (p[w - 3] == '-') exponent = -exponent;
+        return 4;
+    }
+    if (w > 3 && is_exponent_letter(p[w - 3]) && is_sign(p[w - 2]) && digit_of(p[w - 1]) < 10) {
+        exponent = static_cast<std::int32_t>(digit_of(p[w - 1]));
+        if (p[w - 2] == '-') exponent = -exponent;
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool exponent_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n) {
-    // The exponent in the last four columns: a letter of either case (0x20 is the bit between
-    // them), a sign and two digits. The columns before it are a plain field's.
-    constexpr std::int32_t EXPONENT_COLUMNS = 4;
-    if (w <= EXPONENT_COLUMNS) return false;
-    const char* const e = p + w - EXPONENT_COLUMNS;
-    const char letter = static_cast<char>(e[0] | 0x20);
-    const unsigned tens = digit_of(e[2]), ones = digit_of(e[3]);
-    if ((letter != 'e' && letter != 'd') || (e[1] != '-' && e[1] != '+') || tens >= 10 ||
-        ones >= 10)
-        return false;
+    // The columns before the exponent are a plain field's.
+    std::int32_t exponent = 0;
+    const std::int32_t columns = exponent_columns(p, w, exponent);
     std::int32_t fraction;
-    if (!plain_number_of_field(p, w - EXPONENT_COLUMNS, d, n.m, fraction, n.minus)) return false;
-    const auto exponent = static_cast<std::int32_t>(tens * 10 + ones);
-    n.x = (e[1] == '-' ? -exponent : exponent) - fraction;
+    if (columns == 0 || !plain_number_of_field(p, w - columns, d, n.m, fraction, n.minus))
+        return false;
+    n.x = exponent - fraction;
     return n.x >= -MAX_EXACT_POW10 && n.x <= MAX_EXACT_POW10;
 }
 

@@ -222,8 +222,9 @@ inline double short_field_value(const short_field& n) {
 bool plain_field_number(const char* p, std::int32_t w, std::int32_t d, short_field& n);
 
 // The exponent step, for the w columns at p, which lie in memory: the plain step's shape in
-// the columns before the last four, which hold an exponent letter (E, e, D or d), a sign and
-// two digits ("  -.8075668E-03", "   3.437285e-04"). Like the plain step it decides only what
+// the columns before the last four or three, which hold an exponent letter (E, e, D or d), a
+// sign and two digits or one ("  -.8075668E-03", "   3.437285e-04", " 4.8327E-2"). Like the
+// plain step it decides only what
 // read_real decides the same way, and gives false for anything else (a blank within the number,
 // an exponent of another width, a number beyond the exact powers of ten), which read_real then
 // takes from the same column. The caller sees that w > 0 and 0 <= d <= MAX_EXACT_POW10.

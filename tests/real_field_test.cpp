@@ -186,8 +186,9 @@ TEST(FastSteps, AgreeWithTheRulesOnEveryFieldOfTheirParts) {
     const char* const signs[] = {"", "-", "+"};
     const char* const wholes[] = {"", "0", "3", "12", "00", "987654321"};
     const char* const fractions[] = {"", ".", ".8075668", ".000010", ".1234567890123", ".5 5"};
-    const char* const exponents[] = {"",    "E-03",  "e+04", "D+00", "d-22", "E-29", "E+99", "E03",
-                                     "E-3", "E-123", "-03",  "E 03", "E- 3", "X-03", "E-0A"};
+    const char* const exponents[] = {"",     "E-03", "e+04", "D+00", "d-22", "E-29",
+                                     "E+99", "E03",  "E-3",  "e+9",  "D-0",  "E-123",
+                                     "-03",  "E 03", "E- 3", "X-03", "E-0A", "E-A"};
     int plain = 0, exponent = 0;
     for (const char* sign : signs)
         for (const char* whole : wholes)
@@ -216,12 +217,16 @@ TEST(FastSteps, AgreeWithTheRulesOnRandomFields) {
         const auto blanks = static_cast<std::size_t>(std::rand()) % field.size();
         for (std::size_t k = blanks; k < field.size(); ++k)
             field[k] = alphabet[static_cast<std::size_t>(std::rand()) % alphabet.size()];
-        // Often an exponent of the usual shape in the last four columns.
+        // Often an exponent of the usual shapes in the last four or three columns.
         if (std::rand() % 2) {
             const int e = std::rand() % 40;
             field.replace(field.size() - 4, 4,
                           {'E', std::rand() % 2 ? '-' : '+', static_cast<char>('0' + e / 10),
                            static_cast<char>('0' + e % 10)});
+        } else if (std::rand() % 2) {
+            field.replace(field.size() - 3, 3,
+                          {std::rand() % 2 ? 'E' : 'd', std::rand() % 2 ? '-' : '+',
+                           static_cast<char>('0' + std::rand() % 10)});
         }
         const std::int32_t d = std::rand() % 8;
         taken += taken_as_the_rules_read(exponent_field_number, field, d);

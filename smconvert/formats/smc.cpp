@@ -33,7 +33,7 @@ constexpr std::size_t REALS = 50, REALS_PER_LINE = 5, REAL_WIDTH = 15;
 constexpr std::int32_t REAL_DECIMALS = 7;
 constexpr std::int64_t MISSING_INTEGER = -32768;
 constexpr double MISSING_REAL = 1.7e38;
-constexpr data_layout DATA_LAYOUT{8, 10, 4}; // 8E10.4
+constexpr data_layout DATA_LAYOUT{8, 10, 4, 0, 0, true}; // 8E10.4
 
 // The text lines, counted from 1; a line of "*" alone states nothing.
 constexpr std::size_t STATION_CODE_LINE = 3, EVENT_LINE = 4, STATION_LINE = 6;
