@@ -105,7 +105,7 @@ header read_header(line_reader& lines) {
 }
 
 // One value a line; blank lines only after them.
-void read_values(line_reader& lines, std::vector<double>& out) {
+void read_values(line_reader& lines, series& s) {
     std::string_view line;
     bool ended = false;
     std::size_t blank = 0; // the first blank line
@@ -119,11 +119,10 @@ void read_values(line_reader& lines, std::vector<double>& out) {
         if (blank != 0)
             refuse(lines.number,
                    {"values after the blank line ", std::to_string(blank), "; ", DAMAGED});
-        const std::optional<double> value = number_of_text(line);
-        if (!value) refuse(lines.number, {"\"", trim_line(line), "\" is not a value; ", DAMAGED});
-        out.push_back(*value);
+        if (!append_number_of_text(s, line))
+            refuse(lines.number, {"\"", trim_line(line), "\" is not a value; ", DAMAGED});
     }
-    if (out.empty()) refuse(lines.number + 1, {"no values after the header; ", CUT});
+    if (s.values.empty()) refuse(lines.number + 1, {"no values after the header; ", CUT});
 }
 
 quantity quantity_of(const header& h) {
@@ -226,7 +225,7 @@ record read_esm(std::string_view text, const read_options&) {
         s.peak_value = stated_number(h, "PGA_CM/S^2");
         s.peak_time_s = stated_number(h, "TIME_PGA_S");
     }
-    read_values(lines, s.values);
+    read_values(lines, s);
     check_count(r, h, s.values.size());
     return r;
 }

@@ -394,7 +394,7 @@ std::size_t lines_before_trailing_blanks(const line_reader& lines) {
     std::size_t taken = 0, rows = 0;
     while (rest.next(line)) {
         ++taken;
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) rows = taken;
+        if (!trim_line(line).empty()) rows = taken;
     }
     return rows;
 }
@@ -501,13 +501,47 @@ void skip_values(line_reader& lines, const data_layout& layout, std::size_t coun
     }
 }
 
+namespace {
+
+// A space or a tab anywhere in the text (a loop of its own: find_first_of looks each character
+// up in the set).
+bool has_blank(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return smconvert::is_blank(c); });
+}
+
+} // namespace
+
 std::optional<double> number_of_text(std::string_view text) {
     text = trim_line(text);
-    if (text.empty() || text.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
+    if (text.empty() || has_blank(text)) return std::nullopt;
     const auto width = static_cast<std::int32_t>(text.size());
     const real_field field = real_from_text(text.data(), text.data() + text.size(), width, 0);
     if (field.status != REAL_FIELD_READ || field.used != width) return std::nullopt;
     return field.value;
+}
+
+bool append_number_of_text(series& s, std::string_view text) {
+    const std::string_view t = trim_line(text);
+    const auto width = static_cast<std::int32_t>(t.size());
+    const bool kept_so_far = s.written.size() == s.values.size();
+    short_field n;
+    // The fast steps take a number only where all of the columns are the number, as
+    // number_of_text wants them.
+    if (!t.empty() && !has_blank(t) &&
+        (plain_field_number(t.data(), width, 0, n) ||
+         exponent_field_number(t.data(), width, 0, n))) {
+        s.values.push_back(short_field_value(n));
+        if (kept_so_far && digits_are_its_text(n))
+            s.written.push_back({n.m, n.minus, -n.x});
+        else
+            s.written.clear();
+        return true;
+    }
+    const std::optional<double> value = number_of_text(text);
+    if (!value) return false;
+    s.values.push_back(*value);
+    s.written.clear();
+    return true;
 }
 
 void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held) {

@@ -86,6 +86,11 @@ void read_announced_values(line_reader& lines, const data_layout& layout, std::s
 // one number.
 std::optional<double> number_of_text(std::string_view text);
 
+// The same number appended to the series, with its digits beside the others' as long as every
+// value's digits are its double's text; false, with nothing appended, for a text that is no
+// number.
+bool append_number_of_text(series& s, std::string_view text);
+
 // A count of values that the header states or implies (`stated`: "NDATA states 19128 values")
 // and the data do not hold: the data's `held` values are converted, and the record warns of both.
 void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held);
