@@ -207,6 +207,30 @@ TEST(DecimalValue, DigitsOfUpTo15KeptBesideTheDoubles) {
     EXPECT_EQ(s.values.back(), 0.005);
 }
 
+// A number on its own, with the digits that write it kept while every number has them; a text
+// that is no number appends nothing.
+TEST(NumberOfText, AppendedWithItsDigitsWhileEveryValueHasThem) {
+    series s;
+    for (const char* text : {"0.000123", "  -0.000000\r", "1.5E-03", "-42"})
+        ASSERT_TRUE(append_number_of_text(s, text)) << text;
+    EXPECT_EQ(s.values, (std::vector<double>{0.000123, 0, 0.0015, -42}));
+    std::vector<std::string> texts;
+    for (const written_value w : s.written) {
+        char text[VALUE_ROOM];
+        texts.emplace_back(text, put_written(text, w));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.000123", "0", "0.0015", "-42"}));
+    EXPECT_FALSE(append_number_of_text(s, "1.5 3"));
+    EXPECT_FALSE(append_number_of_text(s, "x"));
+    EXPECT_EQ(s.values.size(), 4U);
+    // Beyond the fast steps: the value is the real field's, and no value keeps its digits.
+    ASSERT_TRUE(append_number_of_text(s, "1.5E+123"));
+    EXPECT_EQ(s.values.back(), 1.5e123);
+    EXPECT_TRUE(s.written.empty());
+    ASSERT_TRUE(append_number_of_text(s, "2.5"));
+    EXPECT_TRUE(s.written.empty());
+}
+
 TEST(IntervalOfTimes, KTimesOneIntervalExactlyOnTheDecimals) {
     const struct {
         std::vector<double> times;
