@@ -18,37 +18,32 @@ constexpr std::uint64_t MAX_DOUBLE_DIGITS_VALUE = 999'999'999'999'999;
 // The largest integer below which every integer is an exact double.
 constexpr std::uint64_t MAX_EXACT_INTEGER = std::uint64_t{1} << 53;
 
-std::size_t digits_at_front(std::string_view text) {
-    std::size_t n = 0;
-    while (n < text.size() && is_digit(text[n]))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 std::optional<decimal> parse_decimal(std::string_view text, int implied_decimals) {
     text = trim(text);
     decimal number;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        number.negative = text.front() == '-';
-        text.remove_prefix(1);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p != end && (*p == '-' || *p == '+')) number.negative = *p++ == '-';
+    // One pass: digits with at most one point among them, and at least one digit.
+    int digits = 0, significant = 0;
+    int fraction = -1; // digits after the point; -1 before a point
+    for (; p != end; ++p) {
+        if (is_digit(*p)) {
+            ++digits;
+            if (fraction >= 0) ++fraction;
+            if (significant > 0 || *p != '0') ++significant;
+            if (significant > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
+            number.digits = number.digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
     }
-    const std::size_t whole = digits_at_front(text);
-    const bool has_point = whole < text.size() && text[whole] == '.';
-    const std::string_view fraction =
-        has_point ? text.substr(whole + 1, digits_at_front(text.substr(whole + 1))) : "";
-    const std::size_t used = whole + (has_point ? 1 + fraction.size() : 0);
-    if (used != text.size() || whole + fraction.size() == 0) return std::nullopt;
-
-    int significant = 0;
-    for (const char c : text.substr(0, used)) {
-        if (c == '.') continue;
-        if (significant > 0 || c != '0') ++significant;
-        number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
-        if (significant > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
-    }
-    number.decimals = has_point ? static_cast<int>(fraction.size()) : implied_decimals;
+    if (digits == 0) return std::nullopt;
+    number.decimals = fraction >= 0 ? fraction : implied_decimals;
     if (number.decimals > MAX_EXACT_DECIMAL_DIGITS) return std::nullopt;
     return number;
 }

@@ -142,13 +142,15 @@ std::string_view text_scan::digits() {
 }
 
 std::string_view text_scan::token() {
-    skip_blanks();
-    std::size_t n = 0;
-    while (n < rest.size() && !is_blank(rest[n]))
-        ++n;
-    const std::string_view t = rest.substr(0, n);
-    rest.remove_prefix(n);
-    return t;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p != end && is_blank(*p))
+        ++p;
+    const char* const first = p;
+    while (p != end && !is_blank(*p))
+        ++p;
+    rest = {p, static_cast<std::size_t>(end - p)};
+    return {first, static_cast<std::size_t>(p - first)};
 }
 
 std::string_view text_scan::word() {

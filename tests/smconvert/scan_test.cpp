@@ -165,6 +165,34 @@ TEST(Rows, AFieldWithoutItsDigitsLeavesEveryColumnWithout) {
     EXPECT_TRUE(written[1].empty());
 }
 
+// A decimal's sign, digits and decimals as written: digits with at most one point among them,
+// the implied decimals where there is no point, at most 18 significant digits and decimals.
+TEST(DecimalText, GivesItsDigitsAndDecimals) {
+    const struct {
+        const char* text;
+        bool negative;
+        std::uint64_t digits;
+        int decimals;
+    } read[] = {{"5.", false, 5, 0},
+                {".5", false, 5, 1},
+                {"-0.000", true, 0, 3},
+                {" +12.50\t", false, 1250, 2},
+                {"42", false, 42, 4},
+                {"0000000000000000000001", false, 1, 4},
+                {"123456789012345678", false, 123456789012345678, 4},
+                {"0.000000000000000001", false, 1, 18}};
+    for (const auto& c : read) {
+        const std::optional<decimal> d = parse_decimal(c.text, 4);
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(d->negative, c.negative) << c.text;
+        EXPECT_EQ(d->digits, c.digits) << c.text;
+        EXPECT_EQ(d->decimals, c.decimals) << c.text;
+    }
+    for (const char* text : {"", ".", "-", "+-5", "--5", "1.2.3", "1e5", "1 2", "0x1", "1,5",
+                             "1234567890123456789", "0.0000000000000000001", "12a"})
+        EXPECT_FALSE(parse_decimal(text, 4)) << text;
+}
+
 // A decimal's double is the platform's reading of its text, whether one division gives it (up
 // to 2^53 and 22 decimals) or the platform itself.
 TEST(DecimalValue, IsThePlatformsReadingOfItsText) {
@@ -176,8 +204,8 @@ TEST(DecimalValue, IsThePlatformsReadingOfItsText) {
         const std::uint64_t digits =
             i < 60 ? edges[i % 6] : random() % (i % 3 == 0 ? 1000000000000000000 : 10000000);
         const int decimals = static_cast<int>(random() % 19);
-        const std::string text =
-            (negative ? "-" : "") + std::to_string(digits) + "e-" + std::to_string(decimals);
+        std::string text = negative ? "-" : "";
+        text += std::to_string(digits) + "e-" + std::to_string(decimals);
         double expected = 0;
         std::from_chars(text.data(), text.data() + text.size(), expected);
         const double value = to_double({negative, digits, decimals});
