@@ -473,7 +473,7 @@ std::size_t read_rows(line_reader& lines, const data_layout& layout,
     const std::size_t rows = lines_before_trailing_blanks(lines);
     std::vector<double> fields;
     std::vector<written_value> digits;
-    read_fields(lines, layout, rows * per_line, false, fields, &digits);
+    read_values(lines, layout, rows * per_line, fields, &digits);
     columns.resize(per_line);
     written.resize(per_line);
     for (std::size_t j = 0; j < per_line; ++j) {
