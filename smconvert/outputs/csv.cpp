@@ -189,9 +189,12 @@ void rows_of(const plan& t, const std::vector<cells>& columns, std::size_t from,
 // of a share a thread: each share is a run of rows made in a buffer of its own, and the buffers
 // are handed on in their order, so that the bytes are those of one thread. The threads make a
 // round in one set of buffers while this one hands on the round before from the other, and then
-// joins in. A buffer holds about SHARE_BYTES, so that the memory stays small. Values without
-// their digits share a cache of texts, and are made on one thread.
-constexpr std::size_t SHARE_BYTES = std::size_t{1} << 18;
+// joins in. A table is made in about ROUNDS rounds, few enough that the threads seldom wait for
+// each other, and a buffer holds at most about SHARE_BYTES, so that the memory stays small. Values
+// without their digits share a cache of texts, and are made on one thread.
+constexpr std::size_t SHARE_BYTES = std::size_t{1} << 20;
+constexpr std::size_t ROUNDS = 4; // as many as a table needs to be handed on as it is made
+constexpr std::size_t MIN_SHARE_ROWS = 1024;
 constexpr std::size_t ROW_BYTES_PER_COLUMN = 24; // about a value's text and its comma
 
 struct parallel_rows {
@@ -207,8 +210,10 @@ struct parallel_rows {
 
     parallel_rows(const plan& p, const std::vector<cells>& c, unsigned n)
         : t(p), columns(c), shares(n),
-          share_rows(
-              std::max<std::size_t>(1024, SHARE_BYTES / ((c.size() + 1) * ROW_BYTES_PER_COLUMN))),
+          share_rows(std::clamp<std::size_t>(
+              p.rows / (ROUNDS * n), MIN_SHARE_ROWS,
+              std::max<std::size_t>(MIN_SHARE_ROWS,
+                                    SHARE_BYTES / ((c.size() + 1) * ROW_BYTES_PER_COLUMN)))),
           buffers(2 * n), failures(2 * n) {}
 
     std::size_t rounds() const {
@@ -286,7 +291,7 @@ void make_rows_in_parallel(parallel_rows& rows, table_blocks& out, unsigned thre
 }
 
 bool in_parallel(const plan& t, const std::vector<cells>& columns, table_blocks& out) {
-    const unsigned threads = threads_for(t.rows);
+    const unsigned threads = threads_for(t.rows * t.columns.size());
     if (threads < 2 ||
         std::any_of(columns.begin(), columns.end(), [](const cells& c) { return !c.written; }))
         return false;

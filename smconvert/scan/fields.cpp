@@ -325,10 +325,10 @@ std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t
     return r;
 }
 
-// Room for `count` values (and their digits), on large pages where the values are many.
+// `count` values (and their digits), with room for `room`, on large pages where they are many.
 void make_room(std::vector<double>& out, std::vector<written_value>* written, std::size_t count,
-               bool many) {
-    out.reserve(count);
+               std::size_t room, bool many) {
+    out.reserve(room);
     if (many) prefer_large_pages(out.data(), out.capacity() * sizeof(double));
     out.resize(count);
     if (!written) return;
@@ -353,7 +353,8 @@ bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std:
         regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
     if (!r || full_lines > rest.size() / r->bytes) return false;
     const unsigned threads = threads_for(count);
-    make_room(out, written, full_lines * per_line, threads > 1);
+    // Room for the values of the last line too, which the caller reads.
+    make_room(out, written, full_lines * per_line, count, threads > 1);
     std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
     const auto share = [&](unsigned t) {
         const std::size_t from = full_lines * t / threads, to = full_lines * (t + 1) / threads;
