@@ -78,19 +78,25 @@ struct time_text {
 };
 
 // A column's values as the table writes them: from the digits their fields wrote, where the
-// reader kept them and the units stay; else from the doubles, each text found once.
+// reader kept them and the units stay; else from the doubles, each text found once in the texts
+// that the table's columns share (a record's channels hold much the same values).
 struct cells {
     const std::vector<double>& values;
     const written_value* written;
     conversion convert;
-    std::unique_ptr<recent_value_texts> texts;
+    recent_value_texts* texts;
 
-    explicit cells(const column& c)
+    cells(const column& c, std::unique_ptr<recent_value_texts>& shared)
         : values(c.data->values),
           written(c.convert.op == conversion::none && c.data->written.size() == values.size()
                       ? c.data->written.data()
                       : nullptr),
-          convert(c.convert), texts(written ? nullptr : std::make_unique<recent_value_texts>()) {}
+          convert(c.convert), texts(written ? nullptr : texts_of(shared)) {}
+
+    static recent_value_texts* texts_of(std::unique_ptr<recent_value_texts>& shared) {
+        if (!shared) shared = std::make_unique<recent_value_texts>();
+        return shared.get();
+    }
 
     char* put(char* p, std::size_t k) const {
         return written ? put_written(p, written[k]) : texts->put(p, convert(values[k]));
@@ -317,9 +323,10 @@ void check_times(const plan& t) {
 
 void write_table(const plan& t, bool header, const block_sink& put) {
     check_times(t);
+    std::unique_ptr<recent_value_texts> texts;
     std::vector<cells> columns;
     for (const column& c : t.columns)
-        columns.emplace_back(c);
+        columns.emplace_back(c, texts);
     // A block, and room past it for the widest row, into which the writing of a row may reach.
     const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
     table_blocks out(put, row_room);
