@@ -300,6 +300,28 @@ EOF
     holds_only signals/tmp '' || fail "the tool's own folder is removed after ${signal%:*}"
 done
 
+# A TERM while the table of the record before is still being checked, the next record's converter
+# under way (a sha256sum slow to start): the checked record is told, the other named.
+mkdir slow_sha256sum
+printf '#!/bin/sh\ncase $1 in --version) exec "%s" "$@" ;; esac\nsleep 1\nexec "%s" "$@"\n' \
+    "$(command -v sha256sum)" "$(command -v sha256sum)" >slow_sha256sum/sha256sum
+chmod +x slow_sha256sum/sha256sum
+rm -rf signals/records started
+mkdir signals/records
+cp "$real" signals/records/first.V2
+cp "$real" signals/records/block.V2
+PATH=$work/slow_sha256sum:$PATH TMPDIR=$work/signals/tmp "$shell" "$script" -v "$work/blocking-smconvert" -j 1 \
+    signals/records/first.V2 signals/records/block.V2 >out 2>err &
+running=$!
+wait_for started || fail 'the blocking conversion started'
+kill -TERM "$running"
+wait "$running"
+[ $? -eq 143 ] && [ "$(cat err)" = "$(printf '%s\n' 'convert-records: interrupted: 1 of 2 records not converted' 'convert-records: not converted: signals/records/block.V2')" ] ||
+    fail "the record checked during a TERM is told: $(cat err)"
+holds_only signals/records "$(printf '%s\n' block.V2 first.V2 first.V2.csv first.V2.json)" ||
+    fail 'no temporaries left after a TERM during a check'
+holds_only signals/tmp '' || fail "the tool's own folder is removed after a TERM during a check"
+
 # A TERM while the tool sets itself up (a slow mkfifo): its folder goes too.
 mkdir slow
 printf '#!/bin/sh\ntouch "%s/started"\nsleep 1\nexec "%s" "$@"\n' "$work" "$(command -v mkfifo)" >slow/mkfifo

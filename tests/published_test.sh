@@ -302,6 +302,48 @@ chmod +x replacing warnings_lost
 "$shell" "$script" -c "$converter" -v "$work/replacing" digest/CE89146.V2 >out 2>err
 [ $? -eq 1 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: digest/CE89146.V2.csv is not the table that digest/CE89146.V2.json describes (its sha256 differs): another run replaced one of them; convert the record again" ] ||
     fail "a table that its metadata does not describe: $(cat err)"
+# One job's tables are checked one after the other by the same sha256sum: the replaced table among
+# them fails, and the tables after it are checked as before it. A sha256sum other than GNU's, which
+# may keep its answers until its input ends, hashes each table on its own; without one, nothing
+# is known against a table.
+mkdir digests
+for name in first.V2 "replaced 'q'.V2" 'back\slash.V2'; do cp "$data/CE89146.V2" "digests/$name"; done
+cat >replacing_one <<EOF
+#!/bin/sh
+"$smconvert" "\$@" || exit
+case \$1 in --identify | --record-key) exit 0 ;; esac
+for arg; do case \$arg in *replaced*.csv) printf 'x\n' >>"\$arg" ;; esac; done
+EOF
+mkdir other_sha256sum no_sha256sum
+# shellcheck disable=SC2016 # the script's own expansions
+printf '#!/bin/sh\ncase $1 in --version) echo "sha256sum (another)"; exit ;; esac\nexec "%s" "$@"\n' \
+    "$(command -v sha256sum)" >other_sha256sum/sha256sum
+chmod +x replacing_one other_sha256sum/sha256sum
+for hashing in 'GNU:' "another:$work/other_sha256sum:" 'none:'; do
+    kind=${hashing%%:*}
+    search=${hashing#*:}
+    case $kind in
+    none)
+        # The programs the tool needs, but sha256sum.
+        for program in awk cat chmod getconf mkdir mkfifo mktemp mv rm "$shell"; do
+            ln -sf "$(command -v "$program")" no_sha256sum/
+        done
+        search=$work/no_sha256sum
+        ;;
+    *) search=$search$PATH ;;
+    esac
+    rm -f digests/*.csv digests/*.json digests/*.err
+    PATH=$search "$shell" "$script" -j 1 -c "$converter" -v "$work/replacing_one" digests/first.V2 \
+        "digests/replaced 'q'.V2" 'digests/back\slash.V2' >out 2>err
+    status=$?
+    if [ "$kind" = none ]; then
+        [ "$status" -eq 0 ] && [ ! -s err ] || fail "no sha256sum: nothing is known against a table: $(cat err)"
+    else
+        [ "$status" -eq 1 ] && [ "$(cat err)" = "convert-records: digests/replaced 'q'.V2: digests/replaced 'q'.V2.csv is not the table that digests/replaced 'q'.V2.json describes (its sha256 differs): another run replaced one of them; convert the record again" ] ||
+            fail "the replaced table among others, by $kind sha256sum: $(cat err)"
+    fi
+    [ ! -s out ] && [ -s digests/first.V2.csv ] && [ -s 'digests/back\slash.V2.csv' ] || fail "the tables around the replaced one ($kind)"
+done
 "$shell" "$script" -c "$converter" -v "$work/warnings_lost" digest/CE89146.V2 >out 2>err
 [ $? -eq 0 ] && [ "$(cat err)" = "convert-records: digest/CE89146.V2: converted, but smconvert could not write its warnings (they are in digest/CE89146.V2.json)" ] ||
     fail "status 3 is a record converted with warnings: $(cat err)"
