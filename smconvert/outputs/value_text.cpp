@@ -162,15 +162,6 @@ char* recent_value_texts::put(char* p, double v) {
     return end;
 }
 
-std::size_t value_room(double v) {
-    // Fewer than |e| * log10(2) + 1 integer digits or zeros after the point, and at most 17
-    // significant digits, a point and a sign.
-    const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF);
-    const int e = biased == 0 ? 1 - DOUBLE_EXPONENT_BIAS : biased - DOUBLE_EXPONENT_BIAS;
-    const int room = 22 + (((e < 0 ? -e : e) * 1233) >> 12);
-    return std::min(static_cast<std::size_t>(room), VALUE_ROOM);
-}
-
 char* put_value(char* p, double v) {
     if (v == 0) {
         *p = '0';

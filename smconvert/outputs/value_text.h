@@ -43,11 +43,4 @@ class recent_value_texts {
     std::unique_ptr<slot[]> slots_;
 };
 
-// At least the length of the text put_value puts, and at most VALUE_ROOM.
-std::size_t value_room(double v);
-
-// The widest text put_written puts: a sign and 15 digits before 22 zeros (a sign, "0." and 22
-// decimals are fewer).
-inline constexpr std::size_t WRITTEN_ROOM = 38;
-
 } // namespace smconvert

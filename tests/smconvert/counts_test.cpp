@@ -173,6 +173,29 @@ TEST(SetCounts, ScaledCountsOrTheCountsThemselvesAndTheirMean) {
     EXPECT_FALSE(without_factor.scale);
 }
 
+// Counts of a small span are scaled once each, from a table by the count; counts of a span wider
+// than the table one by one; either way each value is the count's own scaled value.
+TEST(SetCounts, EachValueIsItsCountScaledWhateverTheSpan) {
+    const count_scale factor{3920, 6182761, "cm/s2"};
+    std::mt19937_64 random(29);
+    for (const std::int64_t span :
+         {std::int64_t{50}, std::int64_t{3000000}, std::int64_t{1} << 32}) {
+        std::vector<std::int32_t> counts;
+        for (int i = 0; i < 20000; ++i)
+            counts.push_back(static_cast<std::int32_t>(
+                static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(span)) - span / 2));
+        if (span > smconvert::MAX_COUNT) {
+            counts.push_back(smconvert::MAX_COUNT);
+            counts.push_back(-smconvert::MAX_COUNT);
+        }
+        smconvert::series s;
+        smconvert::set_counts(s, counts, factor, false);
+        ASSERT_EQ(s.values.size(), counts.size());
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            ASSERT_EQ(s.values[k], smconvert::scaled_count(counts[k], factor)) << counts[k];
+    }
+}
+
 TEST(SetCounts, TheMeanIsTheNearestDoubleToTheExactMean) {
     const std::vector<std::int32_t> counts = {13186, 13190, 13196, 13187, 13185, 13194, 13191};
     smconvert::series s;

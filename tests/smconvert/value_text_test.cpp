@@ -138,10 +138,8 @@ TEST(WrittenValue, TheDigitsInFixedNotation) {
                  {{999999999999999, 1, -22}, "-9999999999999990000000000000000000000"},
                  {{1, 0, 22}, "0.0000000000000000000001"},
                  {{120000000000000, 0, 22}, "0.000000012"}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(written_text(c.w), c.text) << c.text;
-        EXPECT_LE(written_text(c.w).size(), smconvert::WRITTEN_ROOM) << c.text;
-    }
 }
 
 // Every file of tests/data that a reader reads.
@@ -270,22 +268,6 @@ TEST(WrittenValue, AValueWhoseDigitsAreNotItsTextLeavesTheSeriesWithoutDigits) {
         EXPECT_EQ(values, c.values) << c.line;
         EXPECT_TRUE(written.empty()) << c.line;
     }
-}
-
-TEST(ValueRoom, HoldsTheTextOfEveryDouble) {
-    std::mt19937_64 random(11);
-    for (int i = 0; i < 300000; ++i) {
-        const double v = std::bit_cast<double>(random());
-        if (!std::isfinite(v)) continue;
-        ASSERT_LE(value_text(v).size(), smconvert::value_room(v)) << v;
-    }
-    for (const double v : {0.0, 5e-324, -5e-324, 1e-300, 1.7976931348623157e308, -0.1, 1e22})
-        EXPECT_LE(value_text(v).size(), smconvert::value_room(v)) << v;
-    for (const smconvert::record& r : every_real_record())
-        for (const smconvert::channel& ch : r.channels)
-            for (const smconvert::series& s : ch.data)
-                for (const double v : s.values)
-                    ASSERT_LE(value_text(v).size(), smconvert::value_room(v));
 }
 
 } // namespace
