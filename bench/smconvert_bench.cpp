@@ -1,16 +1,19 @@
 // smconvert on published records, timed as whole processes and paired run by run with an I/O
-// floor (bench/smconvert_io_floor.cpp) that reads the same file and writes a file of the same
-// table's size: each iteration runs the floor and then smconvert, so that both meet the same load
-// of a shared machine, and the pair's ratio is smconvert's time over the floor's. The records:
+// floor (bench/smconvert_io_floor.cpp) that reads the same files through a reused 64 KiB buffer
+// and writes as many bytes as the table: each iteration runs the floor and then smconvert, both
+// writing to standard output into a file of the run's own, so that both meet the same load of a
+// shared machine, and the pair's ratio is smconvert's time over the floor's. The records:
 // CE89146.V2 (three channels of 12,000 points in fixed fields), the COSMOS .V2c of 42,000 points
-// and the PEER .AT2 of 7,999 points (E fields), and a COSMOS .V2c of 4,200,000 points made here
-// from the 42,000 (its data lines repeated, its count set to match), whose run also gives
-// smconvert's peak memory. Each counts at least 15 pairs and gives the median, least and greatest
-// ratio. Beside them, the start of a process (smconvert --version against an empty static
-// program, bench/empty_program.cpp), and the steps of a run in this process: the reader, the
-// table's text and the metadata.
+// and the PEER .AT2 of 7,999 points (E fields), a K-NET record of three files (integer counts and
+// a scale factor), and COSMOS .V2c files of 2,100,000 and 4,200,000 points made here from the
+// 42,000 (their data lines repeated, their count set to match), whose runs also give smconvert's
+// peak memory at twice the points. Each counts at least 15 pairs and gives the median, least and
+// greatest ratio. Beside them, the start of a process (smconvert --version against an empty
+// static program, bench/empty_program.cpp), and the steps of a run in this process: the reader,
+// the table's text and the metadata.
 //
-// usage: build/bench/smconvert_bench [--benchmark_filter=...]
+// usage: [SMCONVERT=PROGRAM] build/bench/smconvert_bench [--benchmark_filter=...]
+// (SMCONVERT: another build of smconvert to measure, such as an earlier commit's)
 #include "smconvert/formats.h"
 #include "smconvert/outputs/csv.h"
 #include "smconvert/outputs/metadata.h"
@@ -48,6 +51,12 @@ const std::vector<std::string> knet_record{"knet/AOM0011801241951.NS", "knet/AOM
 constexpr int PAIRS = 21;
 constexpr int LARGE_PAIRS = 15;
 constexpr int LARGE_REPEATS = 100; // 42,000 points a hundred times
+
+// The smconvert measured: this tree's, or the one SMCONVERT names.
+std::string program() {
+    const char* other = std::getenv("SMCONVERT");
+    return other && *other ? other : SMCONVERT_BIN;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,7 +166,7 @@ struct pairs {
 // smconvert converts `files` into one table, written to standard output (a file of its own,
 // beside them), paired with a floor that reads the same files and writes as many bytes there.
 pairs against_floor(benchmark::State& state, const std::vector<fs::path>& files) {
-    std::vector<std::string> convert{SMCONVERT_BIN, "-o", "-"};
+    std::vector<std::string> convert{program(), "-o", "-"};
     for (const fs::path& file : files)
         convert.push_back(file.string());
     std::vector<std::string> floor{SMCONVERT_IO_FLOOR, "-", std::to_string(table_bytes(convert))};
@@ -233,7 +242,7 @@ void StartAgainstEmptyProgram(benchmark::State& state) {
     pairs p;
     for (auto _ : state) {
         const run empty = run_once({EMPTY_PROGRAM});
-        const run version = run_once({SMCONVERT_BIN, "--version"});
+        const run version = run_once({program(), "--version"});
         p.add(empty, version);
         state.SetIterationTime(version.seconds);
     }
