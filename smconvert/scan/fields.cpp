@@ -388,6 +388,49 @@ bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std:
     return true;
 }
 
+// How many line ends the text holds, counted in blocks of at most 255 characters, whose counts fit
+// a byte: the compiler then counts a block many characters at a time.
+std::size_t line_ends_in(std::string_view text) {
+    constexpr std::size_t BLOCK = 255;
+    std::size_t n = 0, i = 0;
+    for (; i + BLOCK <= text.size(); i += BLOCK) {
+        unsigned char block = 0;
+        for (std::size_t k = 0; k < BLOCK; ++k)
+            block += text[i + k] == '\n';
+        n += block;
+    }
+    for (; i < text.size(); ++i)
+        n += text[i] == '\n';
+    return n;
+}
+
+// The full data lines of `count` values passed over where they are regular lines: each line end
+// where the first line's length puts it, the same line end (CR LF or LF) on each, and no other
+// line end among their bytes, so that every line is as long as the first, whose columns hold the
+// fields. `lines` is then after the last full line, and the rest is left to the caller; false,
+// with nothing changed, otherwise.
+bool skip_full_regular_lines(line_reader& lines, const data_layout& layout, std::size_t count) {
+    const auto per_line = static_cast<std::size_t>(layout.per_line);
+    const std::size_t full_lines = count / per_line;
+    const std::string_view rest = lines.text.substr(lines.pos);
+    const auto field_columns =
+        static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
+    const std::optional<regular_lines> r =
+        regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
+    if (full_lines == 0 || !r || full_lines > rest.size() / r->bytes) return false;
+    for (std::size_t i = 0; i < full_lines; ++i) {
+        const char* const line = r->first + i * r->bytes;
+        if (line[r->bytes - 1] != '\n' ||
+            (r->end_bytes == 2) != (r->bytes > 1 && line[r->bytes - 2] == '\r'))
+            return false;
+    }
+    const std::string_view block = rest.substr(0, full_lines * r->bytes);
+    if (line_ends_in(block) != full_lines) return false;
+    lines.pos += block.size();
+    lines.number += full_lines;
+    return true;
+}
+
 // The lines after the one `lines` last gave, up to the last that is not blank.
 std::size_t lines_before_trailing_blanks(const line_reader& lines) {
     line_reader rest = lines;
@@ -493,7 +536,9 @@ std::size_t read_rows(line_reader& lines, const data_layout& layout,
 
 void skip_values(line_reader& lines, const data_layout& layout, std::size_t count) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
-    for (std::size_t left = count; left > 0;) {
+    const std::size_t done =
+        skip_full_regular_lines(lines, layout, count) ? count / per_line * per_line : 0;
+    for (std::size_t left = count - done; left > 0;) {
         const std::string_view line = next_data_line(lines, count, left);
         const std::size_t fields = left < per_line ? left : per_line;
         check_line_length(line, lines.number, layout, fields);

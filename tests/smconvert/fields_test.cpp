@@ -259,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                          MANY},
         many_values_case{"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""),
                          MANY},
+        many_values_case{"OneLineShorterByACrOfTheSameBytes", "(1E15.6)", 1,
+                         changed_at(one_a_line, 150000, 14, 1, "\r"), MANY},
         many_values_case{"AFieldOnlyTheGeneralPathReads", "(5E15.7)", 5,
                          changed_at(five_a_line, 30000, 0, 15, "  -1.2345678E-4"), MANY},
         many_values_case{"ADamagedField", "(1E15.6)", 1, changed_at(one_a_line, 190000, 5, 1, "x"),
@@ -269,3 +271,45 @@ INSTANTIATE_TEST_SUITE_P(
                          changed_at(one_a_line, 170000, 0, 15, "   1.234567E+20"), MANY},
         many_values_case{"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
         many_values_case{"FewerThanTheLinesHold", "(1E15.6)", 1, one_a_line, MANY - 7}));
+
+// Values passed over without being read are passed over as the lines are read: where they lie
+// whole on lines of one length, without looking for each line's end. Of values whose fields are
+// all numbers, passing over refuses what reading them a few at a time refuses, and ends where
+// it ends.
+class ManyValuesPassedOver : public testing::TestWithParam<many_values_case> {};
+
+TEST_P(ManyValuesPassedOver, AsTheyAreReadAFewAtATime) {
+    const many_values_case& c = GetParam();
+    const values_read in_steps = read_in_steps(c, 1000 * c.per_line);
+    line_reader lines(c.text);
+    std::string_view announcement;
+    lines.next(announcement);
+    std::string refused;
+    try {
+        smconvert::skip_values(lines, *parse_data_layout(c.layout), c.count);
+    } catch (const refusal& f) {
+        refused = "line " + std::to_string(f.line) + ": " + f.message;
+    }
+    EXPECT_EQ(refused, in_steps.refusal_text);
+    if (refused.empty()) EXPECT_EQ(lines.number + 1, in_steps.next_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ManyValuesPassedOver,
+    testing::Values(
+        many_values_case{"OneALine", "(1E15.6)", 1, one_a_line, MANY},
+        many_values_case{"FiveALineTheLastShort", "(5E15.7)", 5, five_a_line, MANY},
+        many_values_case{"CrLf", "(5E15.7)", 5, many_lines(5, 7, "\r\n"), MANY},
+        many_values_case{"OneLineEndsInCrLf", "(1E15.6)", 1,
+                         changed_at(one_a_line, 150000, 15, 0, "\r"), MANY},
+        many_values_case{"OneLineLonger", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, " "),
+                         MANY},
+        many_values_case{"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""),
+                         MANY},
+        many_values_case{"OneLineShorterByACrOfTheSameBytes", "(1E15.6)", 1,
+                         changed_at(one_a_line, 150000, 14, 1, "\r"), MANY},
+        many_values_case{"OneLineSplitInTwoOfTheSameBytes", "(5E15.7)", 5,
+                         changed_at(changed_at(five_a_line, 30000, 74, 1, ""), 30000, 30, 0, "\n"),
+                         MANY},
+        many_values_case{"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
+        many_values_case{"FewerThanTheLinesHold", "(5E15.7)", 5, five_a_line, MANY - 13}));
