@@ -247,30 +247,41 @@ TEST_P(ManyValues, ReadAsAFewAtATime) {
 const std::string one_a_line = many_lines(1, 6, "\n");
 const std::string five_a_line = many_lines(5, 7, "\n");
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ManyValues,
-    testing::Values(
-        many_values_case{"OneALine", "(1E15.6)", 1, one_a_line, MANY},
-        many_values_case{"FiveALineTheLastShort", "(5E15.7)", 5, five_a_line, MANY},
-        many_values_case{"CrLf", "(5E15.7)", 5, many_lines(5, 7, "\r\n"), MANY},
-        many_values_case{"OneLineEndsInCrLf", "(1E15.6)", 1,
-                         changed_at(one_a_line, 150000, 15, 0, "\r"), MANY},
-        many_values_case{"OneLineLonger", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, " "),
-                         MANY},
-        many_values_case{"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""),
-                         MANY},
-        many_values_case{"OneLineShorterByACrOfTheSameBytes", "(1E15.6)", 1,
-                         changed_at(one_a_line, 150000, 14, 1, "\r"), MANY},
-        many_values_case{"AFieldOnlyTheGeneralPathReads", "(5E15.7)", 5,
-                         changed_at(five_a_line, 30000, 0, 15, "  -1.2345678E-4"), MANY},
-        many_values_case{"ADamagedField", "(1E15.6)", 1, changed_at(one_a_line, 190000, 5, 1, "x"),
-                         MANY},
-        many_values_case{"ABlankField", "(1E15.6)", 1,
-                         changed_at(one_a_line, 100, 0, 15, std::string(15, ' ')), MANY},
-        many_values_case{"AValueWhoseDigitsAreNotItsText", "(1E15.6)", 1,
-                         changed_at(one_a_line, 170000, 0, 15, "   1.234567E+20"), MANY},
-        many_values_case{"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
-        many_values_case{"FewerThanTheLinesHold", "(1E15.6)", 1, one_a_line, MANY - 7}));
+// Lines of one length, and each way one line can differ from the others.
+std::vector<many_values_case> line_shapes() {
+    return {
+        {"OneALine", "(1E15.6)", 1, one_a_line, MANY},
+        {"FiveALineTheLastShort", "(5E15.7)", 5, five_a_line, MANY},
+        {"CrLf", "(5E15.7)", 5, many_lines(5, 7, "\r\n"), MANY},
+        {"OneLineEndsInCrLf", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, "\r"), MANY},
+        {"OneLineLonger", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, " "), MANY},
+        {"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""), MANY},
+        {"OneLineShorterByACrOfTheSameBytes", "(1E15.6)", 1,
+         changed_at(one_a_line, 150000, 14, 1, "\r"), MANY},
+        {"OneLineSplitInTwoOfTheSameBytes", "(5E15.7)", 5,
+         changed_at(changed_at(five_a_line, 30000, 74, 1, ""), 30000, 30, 0, "\n"), MANY},
+        {"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
+        {"FewerThanTheLinesHold", "(5E15.7)", 5, five_a_line, MANY - 13},
+    };
+}
+
+// The line shapes, and fields that the fast steps leave or that are refused.
+std::vector<many_values_case> line_shapes_and_fields() {
+    std::vector<many_values_case> cases = line_shapes();
+    cases.insert(cases.end(), {
+                                  {"AFieldOnlyTheGeneralPathReads", "(5E15.7)", 5,
+                                   changed_at(five_a_line, 30000, 0, 15, "  -1.2345678E-4"), MANY},
+                                  {"ADamagedField", "(1E15.6)", 1,
+                                   changed_at(one_a_line, 190000, 5, 1, "x"), MANY},
+                                  {"ABlankField", "(1E15.6)", 1,
+                                   changed_at(one_a_line, 100, 0, 15, std::string(15, ' ')), MANY},
+                                  {"AValueWhoseDigitsAreNotItsText", "(1E15.6)", 1,
+                                   changed_at(one_a_line, 170000, 0, 15, "   1.234567E+20"), MANY},
+                              });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ManyValues, testing::ValuesIn(line_shapes_and_fields()));
 
 // Values passed over without being read are passed over as the lines are read: where they lie
 // whole on lines of one length, without looking for each line's end. Of values whose fields are
@@ -294,22 +305,4 @@ TEST_P(ManyValuesPassedOver, AsTheyAreReadAFewAtATime) {
     if (refused.empty()) EXPECT_EQ(lines.number + 1, in_steps.next_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ManyValuesPassedOver,
-    testing::Values(
-        many_values_case{"OneALine", "(1E15.6)", 1, one_a_line, MANY},
-        many_values_case{"FiveALineTheLastShort", "(5E15.7)", 5, five_a_line, MANY},
-        many_values_case{"CrLf", "(5E15.7)", 5, many_lines(5, 7, "\r\n"), MANY},
-        many_values_case{"OneLineEndsInCrLf", "(1E15.6)", 1,
-                         changed_at(one_a_line, 150000, 15, 0, "\r"), MANY},
-        many_values_case{"OneLineLonger", "(1E15.6)", 1, changed_at(one_a_line, 150000, 15, 0, " "),
-                         MANY},
-        many_values_case{"OneLineShorter", "(5E15.7)", 5, changed_at(five_a_line, 30000, 74, 1, ""),
-                         MANY},
-        many_values_case{"OneLineShorterByACrOfTheSameBytes", "(1E15.6)", 1,
-                         changed_at(one_a_line, 150000, 14, 1, "\r"), MANY},
-        many_values_case{"OneLineSplitInTwoOfTheSameBytes", "(5E15.7)", 5,
-                         changed_at(changed_at(five_a_line, 30000, 74, 1, ""), 30000, 30, 0, "\n"),
-                         MANY},
-        many_values_case{"TheFileCutInItsData", "(1E15.6)", 1, one_a_line.substr(0, 1500000), MANY},
-        many_values_case{"FewerThanTheLinesHold", "(5E15.7)", 5, five_a_line, MANY - 13}));
+INSTANTIATE_TEST_SUITE_P(Fields, ManyValuesPassedOver, testing::ValuesIn(line_shapes()));
