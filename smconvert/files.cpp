@@ -627,11 +627,13 @@ bool write_error_stream(std::string_view text) {
 
 void prefer_large_pages(const void* start, std::size_t bytes) {
     // The whole pages within the range; madvise wants the start of one.
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
-    const auto end = reinterpret_cast<std::uintptr_t>(start) + bytes;
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t into_page = reinterpret_cast<std::uintptr_t>(start) % page;
+    const std::size_t before = into_page == 0 ? 0 : page - into_page;
+    if (bytes <= before) return;
+    // madvise takes the memory as its own to advise on, hence the const taken away.
+    char* const first = const_cast<char*>(static_cast<const char*>(start)) + before;
+    ::madvise(first, (bytes - before) / page * page, MADV_HUGEPAGE);
 }
 
 } // namespace smconvert

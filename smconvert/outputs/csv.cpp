@@ -220,7 +220,7 @@ struct parallel_rows {
               p.rows / (ROUNDS * n), MIN_SHARE_ROWS,
               std::max<std::size_t>(MIN_SHARE_ROWS,
                                     SHARE_BYTES / ((c.size() + 1) * ROW_BYTES_PER_COLUMN)))),
-          buffers(2 * n), failures(2 * n) {}
+          buffers(2 * std::size_t{n}), failures(2 * std::size_t{n}) {}
 
     std::size_t rounds() const {
         const std::size_t round_rows = share_rows * shares;

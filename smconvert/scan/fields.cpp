@@ -317,7 +317,7 @@ bool read_regular_share(const regular_lines& r, const data_layout& layout, std::
 std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t skip,
                                               std::size_t field_columns) {
     const std::size_t lf = rest.substr(0, MAX_LINE_BYTES + 1).find('\n');
-    if (lf == std::string_view::npos || lf > MAX_LINE_BYTES) return std::nullopt;
+    if (lf > MAX_LINE_BYTES) return std::nullopt; // npos too
     regular_lines r{rest.data(), lf + 1, lf, 1, false};
     if (lf > 0 && rest[lf - 1] == '\r') r = {rest.data(), lf + 1, lf - 1, 2, false};
     if (r.columns < field_columns) return std::nullopt;
@@ -355,13 +355,14 @@ bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std:
     const unsigned threads = threads_for(count);
     // Room for the values of the last line too, which the caller reads.
     make_room(out, written, full_lines * per_line, count, threads > 1);
-    std::vector<char> clean(threads, 0), keeps_digits(threads, 1);
+    // A flag a thread, each a byte of its own (a vector<bool> shares its bytes).
+    std::vector<std::uint8_t> clean(threads, 0), keeps_digits(threads, 1);
     const auto share = [&](unsigned t) {
         const std::size_t from = full_lines * t / threads, to = full_lines * (t + 1) / threads;
         bool keeps = true;
-        clean[t] = read_regular_share(*r, layout, from, to, out.data(),
-                                      written ? written->data() : nullptr, keeps);
-        keeps_digits[t] = keeps;
+        clean[t] = static_cast<std::uint8_t>(read_regular_share(
+            *r, layout, from, to, out.data(), written ? written->data() : nullptr, keeps));
+        keeps_digits[t] = static_cast<std::uint8_t>(keeps);
     };
     {
         std::vector<std::jthread> workers;
