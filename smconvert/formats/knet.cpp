@@ -181,8 +181,11 @@ std::size_t take_line_counts(std::string_view line, std::size_t number,
         if (negative || *p == '+') ++p;
         const char* const digits = p;
         std::int64_t value = 0;
-        for (; p != end && is_digit(*p) && value <= MAX_COUNT; ++p)
-            value = value * 10 + (*p - '0');
+        for (; p != end && value <= MAX_COUNT; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
         if (p == digits || value > MAX_COUNT || (p != end && !is_blank(*p))) {
             while (p != end && !is_blank(*p))
                 ++p;
