@@ -289,6 +289,16 @@ bool is_regular_line(const regular_lines& r, std::size_t i, std::size_t skip,
             !has_line_end(line + skip + field_columns, r.columns - skip - field_columns));
 }
 
+// The number's digits as the table keeps them, made whole and stored as one word: assigned
+// directly, the compiler stores the bit-fields one by one into their place.
+void store_digits(written_value* at, const short_field& n) {
+    written_value w{};
+    w.digits = n.m;
+    w.negative = n.minus;
+    w.decimals = -n.x;
+    std::memcpy(at, &w, sizeof w);
+}
+
 // Lines [from, to) of the regular lines, each of per_line fields, into values (and digits) from
 // field from * per_line on; false where a line is not regular or a field needs more than the fast
 // steps. `keeps_digits` is cleared where a value's digits are not its text.
@@ -305,7 +315,7 @@ bool read_regular_share(const regular_lines& r, const data_layout& layout, std::
             if (!short_field_of(field, layout, n)) return false;
             const std::size_t k = i * per_line + f;
             values[k] = short_field_value(n);
-            if (digits) digits[k] = {n.m, n.minus, -n.x};
+            if (digits) store_digits(digits + k, n);
             if (!digits_are_its_text(n)) keeps_digits = false;
         }
     }
