@@ -4,6 +4,7 @@
 #include "../formats.h"
 #include "../scan/coordinates.h"
 #include "../scan/decimal.h"
+#include "../scan/fields.h"
 #include "../scan/lines.h"
 #include "../scan/orientation.h"
 #include "../scan/refuse.h"
@@ -170,10 +171,9 @@ void read_rows(line_reader& lines, record& r) {
         text_scan s{line};
         std::size_t column = 0;
         for (std::string_view field = s.token(); !field.empty(); field = s.token(), ++column) {
-            const std::optional<decimal> value = parse_decimal(field);
-            if (!value)
+            if (column < columns ? !append_decimal_text(r.channels[column].data.front(), field)
+                                 : !parse_decimal(field))
                 refuse(lines.number, {"the field \"", field, "\" is not a number; ", DAMAGED});
-            if (column < columns) append_decimal(r.channels[column].data.front(), *value);
         }
         if (column != columns)
             refuse(lines.number,

@@ -601,6 +601,29 @@ bool append_number_of_text(series& s, std::string_view text) {
     return true;
 }
 
+bool append_decimal_text(series& s, std::string_view text) {
+    const std::string_view t = trim(text);
+    const auto width = static_cast<std::int32_t>(t.size());
+    short_field n;
+    // The plain step takes a point without digits too, which is no decimal.
+    if (!t.empty() && plain_field_number(t.data(), width, 0, n) &&
+        std::any_of(t.begin(), t.end(), is_digit)) {
+        const bool kept_so_far = s.written.size() == s.values.size();
+        // As to_double makes it: a zero keeps its sign, as the decimal's text has it.
+        const double v = exact_quotient(n.m, -n.x);
+        s.values.push_back(n.minus ? -v : v);
+        if (kept_so_far)
+            s.written.push_back({n.m, n.minus, -n.x});
+        else
+            s.written.clear();
+        return true;
+    }
+    const std::optional<decimal> d = parse_decimal(text);
+    if (!d) return false;
+    append_decimal(s, *d);
+    return true;
+}
+
 void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held) {
     const std::string values = std::to_string(held);
     r.warnings.push_back(

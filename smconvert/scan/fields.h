@@ -91,6 +91,11 @@ std::optional<double> number_of_text(std::string_view text);
 // number.
 bool append_number_of_text(series& s, std::string_view text);
 
+// A decimal's text (a sign, digits with at most one point among them, blanks around) appended as
+// append_decimal appends what parse_decimal reads of it, by the plain step of the real field
+// where it takes the text; false, with nothing appended, for a text that is no such decimal.
+bool append_decimal_text(series& s, std::string_view text);
+
 // A count of values that the header states or implies (`stated`: "NDATA states 19128 values")
 // and the data do not hold: the data's `held` values are converted, and the record warns of both.
 void warn_of_other_count(record& r, std::size_t line, std::string_view stated, std::size_t held);

@@ -302,7 +302,9 @@ TEST_P(ManyValuesPassedOver, AsTheyAreReadAFewAtATime) {
         refused = "line " + std::to_string(f.line) + ": " + f.message;
     }
     EXPECT_EQ(refused, in_steps.refusal_text);
-    if (refused.empty()) EXPECT_EQ(lines.number + 1, in_steps.next_line);
+    if (refused.empty()) {
+        EXPECT_EQ(lines.number + 1, in_steps.next_line);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ManyValuesPassedOver, testing::ValuesIn(line_shapes()));

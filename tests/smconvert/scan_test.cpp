@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -257,6 +258,59 @@ TEST(NumberOfText, AppendedWithItsDigitsWhileEveryValueHasThem) {
     EXPECT_TRUE(s.written.empty());
     ASSERT_TRUE(append_number_of_text(s, "2.5"));
     EXPECT_TRUE(s.written.empty());
+}
+
+// A decimal's text is appended by the plain step as parse_decimal and append_decimal append it:
+// the same values, the same digits kept, the same texts refused.
+TEST(DecimalText, AppendedAsParsedWhicheverStepTakesIt) {
+    std::mt19937_64 random(31);
+    const std::string alphabet = "0123456789012345678901234567890123456789..-+ e";
+    std::vector<std::string> texts = {".",
+                                      "-.",
+                                      "+.",
+                                      "5.",
+                                      ".5",
+                                      "-0.000",
+                                      "+12",
+                                      " 7 ",
+                                      "1.2.3",
+                                      "1e5",
+                                      "",
+                                      "  ",
+                                      "-",
+                                      "0",
+                                      "00000.5",
+                                      "1234567890123456789",
+                                      "12345678901234567.5",
+                                      "0.0000000000000000001"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const std::size_t size = 1 + random() % 20;
+        for (std::size_t k = 0; k < size; ++k)
+            text += alphabet[random() % alphabet.size()];
+        texts.push_back(text);
+    }
+    series fast, parsed;
+    for (const std::string& text : texts) {
+        const std::optional<decimal> d = parse_decimal(text);
+        ASSERT_EQ(append_decimal_text(fast, text), d.has_value()) << '"' << text << '"';
+        if (d) append_decimal(parsed, *d);
+        ASSERT_EQ(fast.values.size(), parsed.values.size());
+        if (!d) continue;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.values.back()),
+                  std::bit_cast<std::uint64_t>(parsed.values.back()))
+            << '"' << text << '"';
+        ASSERT_EQ(fast.written.size(), parsed.written.size()) << '"' << text << '"';
+        if (fast.written.empty()) {
+            fast.written.clear();
+            parsed = fast; // both go on from here, keeping digits again
+            continue;
+        }
+        char a[VALUE_ROOM], b[VALUE_ROOM];
+        ASSERT_EQ(std::string(a, put_written(a, fast.written.back())),
+                  std::string(b, put_written(b, parsed.written.back())))
+            << '"' << text << '"';
+    }
 }
 
 TEST(IntervalOfTimes, KTimesOneIntervalExactlyOnTheDecimals) {
