@@ -86,6 +86,17 @@ struct channel {
     std::string source; // the file it came from (for a table of several files)
 };
 
+// Appends a value, and its digits beside the others' as long as every value has them: `digits`
+// null for a value that has none, which leaves the series without any from here on.
+inline void append_value(series& s, double value, const written_value* digits) {
+    const bool kept_so_far = s.written.size() == s.values.size();
+    s.values.push_back(value);
+    if (kept_so_far && digits)
+        s.written.push_back(*digits);
+    else
+        s.written.clear();
+}
+
 // The channel's series of the quantity; null where it holds none.
 inline const series* series_of(const channel& ch, quantity q) {
     for (const series& s : ch.data)

@@ -173,12 +173,18 @@ void with_own_times(const plan& t, const std::vector<cells>& columns, table_bloc
     }
 }
 
+// The most a row can take: each column's time and value at their widest, their commas and the
+// line end.
+std::size_t row_room_of(const plan& t) {
+    return t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+}
+
 // Rows [from, to) of a table of one time column, made in `bytes`; `next_row` comes before each.
 template <typename before_row>
 void rows_of(const plan& t, const std::vector<cells>& columns, std::size_t from, std::size_t to,
              byte_buffer& bytes, const before_row& next_row) {
     const time_text time(t.step);
-    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
+    const std::size_t row_room = row_room_of(t);
     for (std::size_t k = from; k < to; ++k) {
         next_row();
         char* p = time.put(bytes.room(row_room), k);
@@ -328,8 +334,7 @@ void write_table(const plan& t, bool header, const block_sink& put) {
     for (const column& c : t.columns)
         columns.emplace_back(c, texts);
     // A block, and room past it for the widest row, into which the writing of a row may reach.
-    const std::size_t row_room = t.columns.size() * (TIME_ROOM + VALUE_ROOM + 2) + 1;
-    table_blocks out(put, row_room);
+    table_blocks out(put, row_room_of(t));
     if (header) {
         const std::string head = header_text(t);
         out.bytes.commit(std::copy(head.begin(), head.end(), out.bytes.room(head.size())));

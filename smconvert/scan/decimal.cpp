@@ -68,12 +68,9 @@ double to_double(const decimal& number) {
 }
 
 void append_decimal(series& s, const decimal& number) {
-    const bool kept_so_far = s.written.size() == s.values.size();
-    s.values.push_back(to_double(number));
-    if (kept_so_far && number.digits <= MAX_DOUBLE_DIGITS_VALUE)
-        s.written.push_back({number.digits, number.negative, number.decimals});
-    else
-        s.written.clear();
+    const written_value digits{number.digits, number.negative, number.decimals};
+    append_value(s, to_double(number),
+                 number.digits <= MAX_DOUBLE_DIGITS_VALUE ? &digits : nullptr);
 }
 
 std::optional<interval> leading_interval(text_scan& scan) {

@@ -322,15 +322,19 @@ bool read_regular_share(const regular_lines& r, const data_layout& layout, std::
     return true;
 }
 
-// The regular lines that start the rest of the text, as its first line shows them; none where
-// they cannot hold the fields.
-std::optional<regular_lines> regular_lines_of(std::string_view rest, std::size_t skip,
-                                              std::size_t field_columns) {
+// The `full_lines` regular lines after the one `lines` last gave, as their first line shows them;
+// none where they cannot hold the layout's fields or the rest of the text cannot hold them.
+std::optional<regular_lines> regular_lines_of(const line_reader& lines, const data_layout& layout,
+                                              std::size_t full_lines) {
+    const std::string_view rest = lines.text.substr(lines.pos);
+    const auto skip = static_cast<std::size_t>(layout.skip);
+    const std::size_t field_columns =
+        skip + static_cast<std::size_t>(layout.per_line) * static_cast<std::size_t>(layout.width);
     const std::size_t lf = rest.substr(0, MAX_LINE_BYTES + 1).find('\n');
-    if (lf > MAX_LINE_BYTES) return std::nullopt; // npos too
+    if (full_lines == 0 || lf > MAX_LINE_BYTES) return std::nullopt; // npos too
     regular_lines r{rest.data(), lf + 1, lf, 1, false};
     if (lf > 0 && rest[lf - 1] == '\r') r = {rest.data(), lf + 1, lf - 1, 2, false};
-    if (r.columns < field_columns) return std::nullopt;
+    if (r.columns < field_columns || full_lines > rest.size() / r.bytes) return std::nullopt;
     r.unread_columns = r.columns != field_columns || skip != 0;
     return r;
 }
@@ -354,14 +358,9 @@ bool read_full_regular_lines(line_reader& lines, const data_layout& layout, std:
                              std::vector<double>& out, std::vector<written_value>*& written) {
     const auto per_line = static_cast<std::size_t>(layout.per_line);
     const std::size_t full_lines = count / per_line;
-    if (full_lines == 0 || layout.shift != 0 || !out.empty() || (written && !written->empty()))
-        return false;
-    const std::string_view rest = lines.text.substr(lines.pos);
-    const auto field_columns =
-        static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
-    const std::optional<regular_lines> r =
-        regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
-    if (!r || full_lines > rest.size() / r->bytes) return false;
+    if (layout.shift != 0 || !out.empty() || (written && !written->empty())) return false;
+    const std::optional<regular_lines> r = regular_lines_of(lines, layout, full_lines);
+    if (!r) return false;
     const unsigned threads = threads_for(count);
     // Room for the values of the last line too, which the caller reads.
     make_room(out, written, full_lines * per_line, count, threads > 1);
@@ -421,21 +420,16 @@ std::size_t line_ends_in(std::string_view text) {
 // fields. `lines` is then after the last full line, and the rest is left to the caller; false,
 // with nothing changed, otherwise.
 bool skip_full_regular_lines(line_reader& lines, const data_layout& layout, std::size_t count) {
-    const auto per_line = static_cast<std::size_t>(layout.per_line);
-    const std::size_t full_lines = count / per_line;
-    const std::string_view rest = lines.text.substr(lines.pos);
-    const auto field_columns =
-        static_cast<std::size_t>(layout.skip) + per_line * static_cast<std::size_t>(layout.width);
-    const std::optional<regular_lines> r =
-        regular_lines_of(rest, static_cast<std::size_t>(layout.skip), field_columns);
-    if (full_lines == 0 || !r || full_lines > rest.size() / r->bytes) return false;
+    const std::size_t full_lines = count / static_cast<std::size_t>(layout.per_line);
+    const std::optional<regular_lines> r = regular_lines_of(lines, layout, full_lines);
+    if (!r) return false;
     for (std::size_t i = 0; i < full_lines; ++i) {
         const char* const line = r->first + i * r->bytes;
         if (line[r->bytes - 1] != '\n' ||
             (r->end_bytes == 2) != (r->bytes > 1 && line[r->bytes - 2] == '\r'))
             return false;
     }
-    const std::string_view block = rest.substr(0, full_lines * r->bytes);
+    const std::string_view block(r->first, full_lines * r->bytes);
     if (line_ends_in(block) != full_lines) return false;
     lines.pos += block.size();
     lines.number += full_lines;
@@ -580,24 +574,19 @@ std::optional<double> number_of_text(std::string_view text) {
 bool append_number_of_text(series& s, std::string_view text) {
     const std::string_view t = trim_line(text);
     const auto width = static_cast<std::int32_t>(t.size());
-    const bool kept_so_far = s.written.size() == s.values.size();
     short_field n;
     // The fast steps take a number only where all of the columns are the number, as
     // number_of_text wants them.
     if (!t.empty() && !has_blank(t) &&
         (plain_field_number(t.data(), width, 0, n) ||
          exponent_field_number(t.data(), width, 0, n))) {
-        s.values.push_back(short_field_value(n));
-        if (kept_so_far && digits_are_its_text(n))
-            s.written.push_back({n.m, n.minus, -n.x});
-        else
-            s.written.clear();
+        const written_value digits{n.m, n.minus, -n.x};
+        append_value(s, short_field_value(n), digits_are_its_text(n) ? &digits : nullptr);
         return true;
     }
     const std::optional<double> value = number_of_text(text);
     if (!value) return false;
-    s.values.push_back(*value);
-    s.written.clear();
+    append_value(s, *value, nullptr);
     return true;
 }
 
@@ -608,14 +597,10 @@ bool append_decimal_text(series& s, std::string_view text) {
     // The plain step takes a point without digits too, which is no decimal.
     if (!t.empty() && plain_field_number(t.data(), width, 0, n) &&
         std::any_of(t.begin(), t.end(), is_digit)) {
-        const bool kept_so_far = s.written.size() == s.values.size();
         // As to_double makes it: a zero keeps its sign, as the decimal's text has it.
         const double v = exact_quotient(n.m, -n.x);
-        s.values.push_back(n.minus ? -v : v);
-        if (kept_so_far)
-            s.written.push_back({n.m, n.minus, -n.x});
-        else
-            s.written.clear();
+        const written_value digits{n.m, n.minus, -n.x};
+        append_value(s, n.minus ? -v : v, &digits);
         return true;
     }
     const std::optional<decimal> d = parse_decimal(text);
