@@ -166,7 +166,7 @@ void take_direction(record& r, channel& ch, const header& h, network n) {
 }
 
 // The counts of one data line into `out`; how many the line holds. Each is a token (a run of
-// other characters than blanks) that parse_count takes, read here in one pass over the line.
+// other characters than blanks) that parse_count takes, read in one pass over the line.
 std::size_t take_line_counts(std::string_view line, std::size_t number,
                              std::vector<std::int32_t>& out) {
     std::size_t taken = 0;
@@ -177,16 +177,8 @@ std::size_t take_line_counts(std::string_view line, std::size_t number,
             ++p;
         if (p == end) return taken;
         const char* const token = p;
-        const bool negative = *p == '-';
-        if (negative || *p == '+') ++p;
-        const char* const digits = p;
-        std::int64_t value = 0;
-        for (; p != end && value <= MAX_COUNT; ++p) {
-            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-            if (digit > 9) break;
-            value = value * 10 + digit;
-        }
-        if (p == digits || value > MAX_COUNT || (p != end && !is_blank(*p))) {
+        const std::optional<std::int32_t> count = count_at(p, end);
+        if (!count || (p != end && !is_blank(*p))) {
             while (p != end && !is_blank(*p))
                 ++p;
             refuse(number, {"\"", std::string_view(token, static_cast<std::size_t>(p - token)),
@@ -194,7 +186,7 @@ std::size_t take_line_counts(std::string_view line, std::size_t number,
         }
         if (++taken > COUNTS_PER_LINE)
             refuse(number, {"more than eight counts on the line; ", DAMAGED});
-        out.push_back(static_cast<std::int32_t>(negative ? -value : value));
+        out.push_back(*count);
     }
 }
 

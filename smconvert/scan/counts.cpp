@@ -61,16 +61,10 @@ void append_scaled(std::vector<double>& out, const std::vector<std::int32_t>& co
 } // namespace
 
 std::optional<std::int32_t> parse_count(std::string_view text) {
-    const bool negative = text.starts_with('-');
-    if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (!is_digit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > MAX_COUNT) return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const std::optional<std::int32_t> count = count_at(p, end);
+    return p == end ? count : std::nullopt;
 }
 
 double nearest_quotient(bool negative, wide_unsigned n, wide_unsigned d) {

@@ -21,6 +21,23 @@ __extension__ using wide_signed = __int128;
 // The largest magnitude of a count: what a 32-bit recorder writes.
 inline constexpr std::int32_t MAX_COUNT = INT32_MAX;
 
+// The count whose text starts at p, before `end`: an optional sign and digits, of at most
+// MAX_COUNT's magnitude, up to the first other character, where p is left; none where there are
+// no digits or more than MAX_COUNT. Inline, for the data lines of counts that it reads.
+inline std::optional<std::int32_t> count_at(const char*& p, const char* end) {
+    const bool negative = p != end && *p == '-';
+    if (p != end && (negative || *p == '+')) ++p;
+    const char* const digits = p;
+    std::int64_t value = 0;
+    for (; p != end && value <= MAX_COUNT; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    if (p == digits || value > MAX_COUNT) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
 // A whole number with an optional sign ("-21777", "13186", "+5") of at most MAX_COUNT's
 // magnitude; none for any other text.
 std::optional<std::int32_t> parse_count(std::string_view text);
